@@ -1,0 +1,37 @@
+#pragma once
+
+// The command line is the program's only configuration. Switches are a '/' or '-' followed by
+// exactly the switch's name in any case; "/ip=" (slash only, any case) presets the target address,
+// the last one winning. Anything else is ignored without a message.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace pondrel {
+
+struct Switches {
+    bool NoTimeout = false;    // "notimeout": no receive time-out and no keep-alive
+    bool BlackOnWhite = false; // "bw", unless "wb" is given too
+    bool WhiteOnBlack = false; // "wb"
+    bool ZoneMode = false;     // "zone": the selection dialog filters scans by zone
+    std::string PresetTargetAddress; // rest of the last "/ip=" parameter, "" when none
+
+    bool Monochrome() const { return BlackOnWhite || WhiteOnBlack; }
+};
+
+// The parameters without the program's own path, in their order, as UTF-8.
+using Parameters = std::vector<std::string>;
+
+// Whether a parameter is '/' or '-' followed by name, compared without regard to letter case.
+bool FindCmdLineSwitch(const Parameters& parameters, std::string_view name);
+
+// Reads the four flags ("wb" winning over "bw") and the preset target address.
+Switches ReadSwitches(const Parameters& parameters);
+
+// The program-wide flags: set once, by the main window's constructor, before any reader runs.
+// A second call throws std::logic_error; reading before the first gives all-false flags.
+void InitProgramSwitches(Switches switches);
+const Switches& ProgramSwitches();
+
+} // namespace pondrel

@@ -1,0 +1,57 @@
+# Shared build settings of the project's own targets.
+
+# Warnings are errors in the project's own code; third-party headers come in as system headers.
+add_library(pondrel_warnings INTERFACE)
+target_compile_options(pondrel_warnings INTERFACE
+    -Wall -Wextra -Wformat=2 -Wvla -Wshadow -Wsuggest-override
+    -Wzero-as-null-pointer-constant -Wnon-virtual-dtor -Wold-style-cast
+    -Werror)
+
+if(PONDREL_SANITIZE OR PONDREL_FUZZ)
+    add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+if(PONDREL_FUZZ)
+    # Coverage feedback for libFuzzer in every library that the targets link.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
+
+# pondrel_core_library(NAME SOURCES ... [LIBS ...])
+# A static library of the window-free core. Includes are written from the repository root
+# ("link/formats.h"), so that a file says which area it reaches into.
+function(pondrel_core_library name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE pondrel_warnings)
+    target_link_libraries(pondrel_core INTERFACE ${name})
+endfunction()
+
+# pondrel_unit_test(NAME SOURCES ... [LIBS ...])
+# One GoogleTest executable, registered with CTest case by case.
+function(pondrel_unit_test name)
+    if(PONDREL_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main pondrel_warnings)
+    include(GoogleTest)
+    gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+endfunction()
+
+# pondrel_fuzz_target(NAME SOURCES ... [LIBS ...])
+# A libFuzzer target; built only in the fuzz configuration. The test script runs every target
+# listed in the file fuzz-targets.txt of the build folder, with its corpus and dictionary.
+function(pondrel_fuzz_target name)
+    if(NOT PONDREL_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} pondrel_warnings)
+    set_property(GLOBAL APPEND PROPERTY PONDREL_FUZZ_TARGETS ${name})
+endfunction()

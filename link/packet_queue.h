@@ -1,0 +1,57 @@
+#pragma once
+
+// The receive side of the link: bytes from the socket are collected in a fixed buffer, every
+// complete packet is copied into a PacketItem of its own and queued, and the drain hands the
+// queued items in order to the interpreter. Everything runs on the one user-interface thread.
+
+#include "link/formats.h"
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+
+namespace pondrel {
+
+// What the framing needs of the TCP client: the number of bytes readable now, and a read of up
+// to count bytes that returns the number read, or -1 when nothing could be read.
+class ReceiveSource {
+public:
+    virtual ~ReceiveSource() = default;
+    virtual int ReceiveLength() = 0;
+    virtual int ReceiveBuf(std::uint8_t* buffer, int count) = 0;
+};
+
+class PacketQueue {
+public:
+    static constexpr std::size_t RecvBufSize = 3600;
+
+    // The read event: reads what the socket offers, as far as the buffer has room, and cuts
+    // every complete packet into the queue. It goes on reading while the socket still has
+    // bytes, so nothing waits for a notification that will not come again.
+    void ClientSocketRead(ReceiveSource& socket);
+
+    // The drain: while packets are queued, switches the drain timer off, interprets the oldest
+    // and frees it; switches the timer on at the end. The item leaves the queue before it is
+    // interpreted, so an interpreter that ends the link (and so discards the queue) is safe.
+    void Drain(const std::function<void(bool enabled)>& switchTimer,
+               const std::function<void(PacketItem&)>& procPacket);
+
+    // Frees every queued item and forgets any partial packet: what a link going down leaves.
+    void DiscardPackets();
+
+    std::size_t QueuedCount() const { return PacketList.size(); }
+    int BufferedLength() const { return RecvLen; }
+    const std::uint8_t* BufferedBytes() const { return RecvBuf.data(); }
+
+private:
+    // Cuts as many whole packets as the buffer holds; empties the buffer on a bad header.
+    void CutPackets();
+
+    std::array<std::uint8_t, RecvBufSize> RecvBuf{};
+    int RecvLen = 0;
+    std::deque<std::unique_ptr<PacketItem>> PacketList;
+};
+
+} // namespace pondrel
