@@ -1,0 +1,304 @@
+#include "render/renderer.h"
+
+#include "cg/cg.h"
+#include "link/swap_setting.h"
+
+#include <cstring>
+
+namespace pondrel {
+
+namespace {
+
+constexpr WindowColor Black = 0x000000;
+constexpr WindowColor White = 0xFFFFFF;
+constexpr WindowColor Blue = 0xFF0000;
+
+struct Scale {
+    int sx;
+    int sy;
+};
+
+// Only the whole values 2, 3 and 4 scale; every other size mode is normal size.
+Scale ScaleOf(std::uint32_t sizeMode) {
+    switch (sizeMode) {
+    case 2:
+        return {1, 2};
+    case 3:
+        return {2, 1};
+    case 4:
+        return {2, 2};
+    default:
+        return {1, 1};
+    }
+}
+
+// The size of the part of a record that must be present before anything of it is read: the
+// whole record for the fixed layouts, the head for a TextRec.
+std::size_t FixedSize(std::uint16_t cmd) {
+    switch (cmd) {
+    case cmdLine:
+        return LineRecSize;
+    case cmdRect:
+        return RectRecSize;
+    case cmdText:
+    case cmdText2:
+        return TextRecHeadSize;
+    default:
+        return CmdRecSize;
+    }
+}
+
+template <class Record>
+Record Load(const std::uint8_t* bytes) {
+    Record record;
+    std::memcpy(&record, bytes, sizeof record);
+    return record;
+}
+
+} // namespace
+
+Renderer::Renderer(const Switches& switches, RenderHost& host) : switches_(switches), host_(host) {}
+
+void Renderer::ProcPacket(PacketItem& item) {
+    // The payload as far as the item holds it: a header may announce more than the item has.
+    const std::span<std::uint8_t> payload = item.payload();
+    const std::size_t words = item.length() / 2u;
+
+    host_.RestartTimeout();
+    for (std::size_t position = 0; position < words;) {
+        const std::size_t offset = 2 * position;
+        if (offset + 2 > payload.size()) {
+            break;
+        }
+        std::uint8_t* record = payload.data() + offset;
+        const std::size_t room = payload.size() - offset;
+        const std::uint16_t cmd = ReadBigEndian16(record);
+        if (!IsValidCommand(cmd)) {
+            break; // no length field to step over an unknown record: the rest is lost
+        }
+        std::size_t size = FixedSize(cmd);
+        if (size > room) {
+            break; // a cut record goes like an invalid one
+        }
+        if (cmd == cmdText || cmd == cmdText2) {
+            size = TextRecSize(ReadBigEndian16(record + offsetof(TextRec, length)));
+            if (size > room) {
+                break; // a text that runs past the payload is neither converted nor drawn
+            }
+        }
+        if (cmd == cmdInit && !switches_.NoTimeout) {
+            host_.StartKeepAlive();
+        }
+        position += size / 2;
+
+        switch (cmd) {
+        case cmdInit:
+        case cmdClear:
+        case cmdPixel:
+        case cmdAlive: {
+            const auto bytes = std::span<std::uint8_t, CmdRecSize>(record, CmdRecSize);
+            SwapCmdRec(bytes);
+            const auto rec = Load<CmdRec>(record);
+            if (cmd == cmdInit) {
+                CmdInit(rec);
+            } else if (cmd == cmdClear) {
+                CmdClear(rec);
+            } else if (cmd == cmdPixel) {
+                CmdPixel(rec);
+            }
+            // A keep-alive from the instrument only counts as a received packet.
+            break;
+        }
+        case cmdLine:
+            SwapLineRec(std::span<std::uint8_t, LineRecSize>(record, LineRecSize));
+            CmdLine(Load<LineRec>(record));
+            break;
+        case cmdRect:
+            SwapRectRec(std::span<std::uint8_t, RectRecSize>(record, RectRecSize));
+            CmdRect(Load<RectRec>(record));
+            break;
+        default: { // cmdText, cmdText2
+            SwapTextRec(std::span<std::uint8_t, TextRecHeadSize>(record, TextRecHeadSize));
+            const auto head = Load<TextRec>(record);
+            if (cmd == cmdText) {
+                CmdText(head, std::span<const std::uint8_t>(record + TextRecHeadSize,
+                                                            size - TextRecHeadSize));
+            } else {
+                CmdText2(head);
+            }
+            break;
+        }
+        }
+    }
+    host_.ShowBackBuffer(ScreenBmp);
+}
+
+void Renderer::CmdInit(const CmdRec& record) {
+    IsMono = record.c == 0;
+    IsColor16 = record.a == 480;
+    host_.SendToInstrument(BuildSetupReply(
+        switches_.Monochrome() ? MonochromeSwitch::Present : MonochromeSwitch::Absent,
+        switches_.NoTimeout ? TimeoutSwitch::Disabled : TimeoutSwitch::Enabled));
+    ScreenWidth = record.a;
+    ScreenHeight = record.b;
+    host_.FitClientToScreen(ScreenWidth, ScreenHeight);
+    CurX = 0;
+    CurY = 15;
+}
+
+std::uint32_t Renderer::ColorLevel(int level) {
+    switch (level) {
+    case 1:
+        return 0x55;
+    case 2:
+        return 0xAA;
+    case 3:
+        return 0xFF;
+    default:
+        return 0;
+    }
+}
+
+WindowColor Renderer::ConvColor(std::uint32_t instrColor) const {
+    if (instrColor == InstrColorNone) {
+        return instrColor;
+    }
+    if (IsMono && switches_.BlackOnWhite) {
+        return instrColor == 0 ? White : Black;
+    }
+    if (IsMono && switches_.WhiteOnBlack) {
+        return instrColor == 0 ? Black : White;
+    }
+    if (IsColor16) {
+        const std::uint32_t r = (instrColor & 0xF800u) >> 11;
+        const std::uint32_t g = (instrColor & 0x07C0u) >> 6;
+        const std::uint32_t b = instrColor & 0x1Fu;
+        return ((b * 255 / 31) << 16) + ((g * 255 / 31) << 8) + r * 255 / 31;
+    }
+    const std::uint32_t r = ColorLevel(static_cast<int>((instrColor >> 4) & 3));
+    const std::uint32_t g = ColorLevel(static_cast<int>((instrColor >> 2) & 3));
+    const std::uint32_t b = ColorLevel(static_cast<int>(instrColor & 3));
+    return r * 9 / 10 + (g << 8) + (b << 16);
+}
+
+void Renderer::CmdClear(const CmdRec& record) {
+    WindowColor colour = ConvColor(record.c);
+    // A monochrome screen drawn in its own colours shows a black clear as blue.
+    if (IsMono && colour == Black && !switches_.Monochrome()) {
+        colour = Blue;
+    }
+    ScreenBmp.SetBrushColor(colour);
+    ScreenBmp.FillRect(0, 0, ScreenBmp.Width(), ScreenBmp.Height());
+    CurX = 0;
+    CurY = 15;
+}
+
+void Renderer::CmdPixel(const CmdRec& record) {
+    PutPixel(record.a, record.b, ConvColor(record.c));
+}
+
+void Renderer::CmdLine(const LineRec& record) {
+    ScreenBmp.SetPenColor(ConvColor(record.color));
+    ScreenBmp.MoveTo(record.x1, record.y1);
+    ScreenBmp.LineTo(record.x2, record.y2);
+}
+
+void Renderer::CmdRect(const RectRec& record) {
+    const WindowColor frame = ConvColor(record.frameColor);
+    const WindowColor fill = ConvColor(record.fillColor);
+    if (record.fillColor != InstrColorNone) {
+        ScreenBmp.SetBrushColor(fill);
+        ScreenBmp.FillRect(record.x1 + 1, record.y1 + 1, record.x2, record.y2);
+    }
+    ScreenBmp.SetBrushColor(frame);
+    ScreenBmp.FrameRect(record.x1, record.y1, record.x2 + 1, record.y2 + 1);
+}
+
+void Renderer::CmdText(const TextRec& record, std::span<const std::uint8_t> textField) {
+    DrawString(record.x, record.y, textField, ConvColor(record.foreground),
+               ConvColor(record.background), record.sizeMode);
+}
+
+void Renderer::CmdText2(const TextRec& /*record*/) {}
+
+void Renderer::DrawString(std::uint16_t x, std::uint16_t y, std::span<const std::uint8_t> text,
+                          WindowColor fg, WindowColor bg, std::uint32_t sizeMode) {
+    if (x != 0xFFFF) {
+        CurX = x;
+    }
+    if (y != 0xFFFF) {
+        CurY = y;
+    }
+    if (IsMono && bg == Black && !switches_.Monochrome()) {
+        bg = Blue;
+    }
+    GlyphRec glyph{};
+    std::size_t i = 0;
+    while (i < text.size() && text[i] != 0) {
+        if (i + 1 < text.size()) {
+            GetGlyph(text.data() + i, glyph);
+        } else {
+            // The generator reads a second byte; at the end of the field that byte is the end
+            // of the text, never whatever lies behind the field.
+            const std::uint8_t lastByte[2] = {text[i], 0};
+            GetGlyph(lastByte, glyph);
+        }
+        DrawGlyph(glyph, fg, bg, sizeMode);
+        i += glyph.IsDouble == 1 ? 2 : 1;
+    }
+}
+
+void Renderer::DrawGlyph(const GlyphRec& glyph, WindowColor fg, WindowColor bg,
+                         std::uint32_t sizeMode) {
+    const auto [sx, sy] = ScaleOf(sizeMode);
+    const bool isDouble = glyph.IsDouble == 1;
+    const int w = isDouble ? 16 : 8;
+    if (bg != InstrColorNone) {
+        ScreenBmp.SetBrushColor(bg);
+        ScreenBmp.FillRect(CurX, CurY, CurX + w * sx + 1, CurY + 16 * sy + 1);
+    }
+    int py = CurY;
+    for (int r = 0; r < 16; ++r) {
+        unsigned bits;
+        if (isDouble) {
+            // Little-endian 16-bit rows: the byte of the right half comes first.
+            bits = static_cast<unsigned>(glyph.Rows[2 * r]) |
+                   (static_cast<unsigned>(glyph.Rows[2 * r + 1]) << 8);
+        } else {
+            bits = static_cast<unsigned>(glyph.Rows[r]) << 8;
+        }
+        int px = CurX;
+        for (int k = 0; k < w; ++k) {
+            if ((bits & (0x8000u >> k)) != 0) {
+                PutDot(px, py, fg, sx, sy);
+            } else {
+                SkipDot(px, sx);
+            }
+        }
+        py += sy;
+    }
+    CurX += w * sx;
+    if (CurX > ScreenWidth) {
+        CurX = 0;
+        CurY += 16 * sy;
+        if (CurY > ScreenHeight) {
+            CurY = ScreenHeight;
+        }
+    }
+}
+
+void Renderer::PutDot(int& x, int y, WindowColor colour, int sx, int sy) {
+    for (int j = 0; j < sy; ++j) {
+        for (int i = 0; i < sx; ++i) {
+            PutPixel(x + i, y + j, colour);
+        }
+    }
+    x += sx;
+}
+
+void Renderer::FillBlack() {
+    ScreenBmp.SetBrushColor(Black);
+    ScreenBmp.FillRect(0, 0, ScreenBmp.Width(), ScreenBmp.Height());
+}
+
+} // namespace pondrel
