@@ -1,0 +1,105 @@
+#pragma once
+
+// The non-blocking TCP client of the main window, with the behaviour that its handlers rely on:
+//
+// - Open returns at once; the host (a name or a dotted address) is looked up and connected in the
+//   background, and the outcome comes later as OnConnect or OnError. Active stays false while an
+//   attempt is under way.
+// - Active becomes true with the connect notification and false with the disconnect
+//   notification, each before its handler runs.
+// - Notifications arrive from the event loop, one at a time, like window messages: a handler may
+//   run modal boxes without the socket being in the middle of a change.
+// - Closing an active client runs OnDisconnect before Close returns. A close by the peer runs
+//   OnDisconnect without an error.
+// - OnError gets the kind of failure and an error code by reference; a code that the handler
+//   leaves non-zero makes the client raise SocketError after the handler.
+// - A failure inside SendBuf or ReceiveBuf is followed, after OnError, by the client closing
+//   itself (so OnDisconnect runs), and then by the exception when the code was left non-zero.
+// - A failure reported by notification (the attempt, the name lookup, a link that fails) leaves
+//   the client as it was: on an established link Active stays true until Close, and a later
+//   send fails inside the call.
+// - SendBuf does nothing while the client is not active.
+
+#include "link/packet_queue.h"
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
+
+#include <cstdint>
+#include <functional>
+#include <stdexcept>
+#include <string>
+
+namespace pondrel {
+
+enum class ErrorEvent { eeGeneral, eeSend, eeReceive, eeConnect, eeDisconnect, eeAccept, eeLookup };
+
+// Raised when OnError leaves a non-zero code. Code() is that code.
+class SocketError : public std::runtime_error {
+public:
+    SocketError(const std::string& message, int code);
+    int Code() const { return code_; }
+
+private:
+    int code_;
+};
+
+class ClientSocket final : public ReceiveSource {
+public:
+    ClientSocket();
+    // Drops the link without running any handler: the form that owns the client is going away.
+    ~ClientSocket() override;
+
+    ClientSocket(const ClientSocket&) = delete;
+    ClientSocket& operator=(const ClientSocket&) = delete;
+
+    bool Active() const { return active_; }
+    QString Host() const { return host_; }
+    void SetHost(const QString& host) { host_ = host; }
+    std::uint16_t Port() const { return port_; }
+    void SetPort(std::uint16_t port) { port_ = port; }
+
+    // Starts a connection attempt to Host and Port; an attempt under way is abandoned first.
+    // Does nothing while the client is active.
+    void Open();
+    // Ends the link or the attempt under way. An active client runs OnDisconnect inside.
+    void Close();
+
+    // Queues count bytes for sending and pushes out what the network takes now. Returns count,
+    // or 0 when the client is not active, or -1 after a failure.
+    int SendBuf(const void* data, int count);
+
+    // ReceiveSource: the bytes readable now, and a read of up to count of them (-1 when nothing
+    // could be read).
+    int ReceiveLength() override;
+    int ReceiveBuf(std::uint8_t* buffer, int count) override;
+
+    std::function<void()> OnConnect;
+    std::function<void()> OnDisconnect;
+    std::function<void()> OnRead;
+    std::function<void(ErrorEvent event, int& errorCode)> OnError;
+
+private:
+    enum class Notification { Connected, Disconnected, ReadyRead, Failed };
+
+    // Runs from the event loop: each notification of the socket of one attempt (generation).
+    void Deliver(unsigned generation, Notification notification,
+                 QAbstractSocket::SocketError error, const QString& text);
+    // A failure inside one of our calls: OnError, the client closes itself, then the exception.
+    int FailInCall(ErrorEvent event, QAbstractSocket::SocketError error, const QString& text);
+
+    QObject context_; // receiver of the queued notifications; declared first, destroyed last
+    QTcpSocket socket_;
+    QString host_;
+    std::uint16_t port_ = 0;
+    bool active_ = false;
+    bool linkFailed_ = false; // an error on the established link has been notified
+    unsigned generation_ = 0; // counts attempts; notifications of earlier ones are dropped
+    int inCall_ = 0;          // inside SendBuf or ReceiveBuf: failures are handled there
+    bool callFailed_ = false;
+    QAbstractSocket::SocketError callError_ = QAbstractSocket::UnknownSocketError;
+    QString callErrorText_;
+};
+
+} // namespace pondrel

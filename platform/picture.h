@@ -1,0 +1,46 @@
+#pragma once
+
+// A picture control: shows an image one pixel for one pixel from its top-left corner and
+// reports mouse presses on it. It holds its own copy of the image, taken from pixels of the
+// window colour format (red in bits 0-7, green 8-15, blue 16-23); until the first copy it is
+// empty and shows nothing.
+
+#include <QImage>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace pondrel {
+
+class Picture : public QWidget {
+    Q_OBJECT
+public:
+    explicit Picture(QWidget* parent = nullptr);
+
+    // Takes a copy of width x height pixels, rows stride pixels apart.
+    void SetPicture(const std::uint32_t* pixels, int width, int height, int stride);
+
+    // The shown image in the window colour format; empty before the first SetPicture.
+    const std::vector<std::uint32_t>& Pixels() const { return pixels_; }
+    int PictureWidth() const { return width_; }
+    int PictureHeight() const { return height_; }
+
+    // A press of a mouse button: which one, the modifier keys held, and the pointer's place in
+    // pixels from the top-left corner.
+    std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>
+        OnMouseDown;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    std::vector<std::uint32_t> pixels_;
+    int width_ = 0;
+    int height_ = 0;
+    QImage image_;
+};
+
+} // namespace pondrel

@@ -1,0 +1,14 @@
+# Timer, TCP client, status bar and picture controls, message boxes, exception display and the
+# save dialog, on Qt Widgets and Network.
+add_library(pondrel_platform_widgets STATIC
+    application.h application.cpp
+    client_socket.h client_socket.cpp
+    message_box.h message_box.cpp
+    picture.h picture.cpp
+    save_dialog.h save_dialog.cpp
+    status_bar.h status_bar.cpp
+    timer.h timer.cpp)
+target_include_directories(pondrel_platform_widgets PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(pondrel_platform_widgets
+    PUBLIC Qt6::Widgets Qt6::Network pondrel_link
+    PRIVATE pondrel_qt_settings)

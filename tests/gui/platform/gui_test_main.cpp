@@ -1,0 +1,15 @@
+// The main of the offscreen GUI tests: the program's application object, then every test.
+
+#include "platform/application.h"
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    pondrel::Application app(argc, argv);
+    pondrel::Application::setApplicationDisplayName(QStringLiteral("Pondrel"));
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+// Answers the modal windows that the code under test opens, from the event loop that the modal
+// window runs itself: each new modal widget is handed once to the answer function, which must
+// close it. Message boxes are recorded on the way.
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <QTimer>
+
+#include <functional>
+#include <vector>
+
+namespace pondrel::testing {
+
+struct SeenBox {
+    QMessageBox::Icon icon;
+    QString caption;
+    QString text;
+};
+
+class ModalDriver {
+public:
+    using Answer = std::function<void(QWidget* modal)>;
+
+    // Without an answer function, message boxes are answered with their first button.
+    explicit ModalDriver(Answer answer = {});
+
+    const std::vector<SeenBox>& Boxes() const { return boxes_; }
+
+    // Presses the box's button of that role, or its first button when it has none.
+    static void Press(QMessageBox* box, QMessageBox::StandardButton button);
+
+private:
+    void Poll();
+
+    Answer answer_;
+    QTimer poll_;
+    std::vector<QPointer<QWidget>> handled_;
+    std::vector<SeenBox> boxes_;
+};
+
+// Runs the event loop until done() holds or a generous limit has passed; returns done().
+bool WaitFor(const std::function<bool()>& done);
+
+} // namespace pondrel::testing
