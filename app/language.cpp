@@ -1,0 +1,91 @@
+#include "app/language.h"
+
+#include "platform/resource_module.h"
+#include "platform/system_locale.h"
+
+#include <memory>
+
+#include <QCoreApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
+
+namespace pondrel {
+namespace {
+
+struct TableEntry {
+    int id;
+    const char* context;
+    const char* text;
+};
+
+// The Japanese texts are the source texts; the module translates them under these contexts.
+constexpr TableEntry kStringTable[] = {
+    {_Connect, "Sres", QT_TRANSLATE_NOOP("Sres", "接続")},
+    {_DisConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "切断")},
+    {_NotConnected, "Sres", QT_TRANSLATE_NOOP("Sres", "未接続")},
+    {_GateWay, "Sres", QT_TRANSLATE_NOOP("Sres", "Gateway経由で%s")},
+    {_CantConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "%s には、接続できません")},
+    {_Connecting, "Sres", QT_TRANSLATE_NOOP("Sres", "%s に接続中")},
+    {_ConnectErr, "Sres", QT_TRANSLATE_NOOP("Sres", "接続できませんでした")},
+    {_MsgDlgWarning, "Platform", QT_TRANSLATE_NOOP("Platform", "警告")},
+    {_MsgDlgError, "Platform", QT_TRANSLATE_NOOP("Platform", "エラー")},
+    {_MsgDlgInformation, "Platform", QT_TRANSLATE_NOOP("Platform", "情報")},
+    {_MsgDlgConfirm, "Platform", QT_TRANSLATE_NOOP("Platform", "確認")},
+};
+
+// Qt's own Japanese texts, for its dialogs and buttons while the program speaks Japanese.
+std::unique_ptr<QTranslator>& QtJapanese() {
+    static std::unique_ptr<QTranslator> translator;
+    return translator;
+}
+
+void UseQtJapanese(bool use) {
+    auto& translator = QtJapanese();
+    if (!use) {
+        translator.reset(); // its destructor removes it from the application
+        return;
+    }
+    if (translator) {
+        return;
+    }
+    auto loaded = std::make_unique<QTranslator>();
+    if (loaded->load(QStringLiteral("qtbase_ja"),
+                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QCoreApplication::installTranslator(loaded.get());
+        translator = std::move(loaded);
+    }
+}
+
+} // namespace
+
+bool IsJapaneseLocale() {
+    return MessageLanguage() == "ja";
+}
+
+bool SelectResource(bool enuSwitch, const std::function<void()>& reinitializeForms) {
+    const bool english = enuSwitch || !IsJapaneseLocale();
+    if (english && LoadNewResourceModule()) {
+        UseQtJapanese(false);
+        if (reinitializeForms) {
+            reinitializeForms();
+        }
+        return true;
+    }
+    UseQtJapanese(true);
+    return false;
+}
+
+QString LoadResString(int id) {
+    for (const TableEntry& entry : kStringTable) {
+        if (entry.id == id) {
+            return QCoreApplication::translate(entry.context, entry.text);
+        }
+    }
+    return {};
+}
+
+QString ErrorCaption() {
+    return LoadResString(_MsgDlgError);
+}
+
+} // namespace pondrel
