@@ -17,6 +17,11 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 
 namespace {
 
+QString& StoredTitle() {
+    static QString title;
+    return title;
+}
+
 QString MessageOf(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -29,8 +34,14 @@ QString MessageOf(const std::exception_ptr& error) {
 
 } // namespace
 
+QString Application::Title() {
+    return StoredTitle().isEmpty() ? QCoreApplication::applicationName() : StoredTitle();
+}
+
+void Application::SetTitle(const QString& title) { StoredTitle() = title; }
+
 void ShowException(const std::exception_ptr& error) {
-    QMessageBox box(QMessageBox::Critical, QGuiApplication::applicationDisplayName(),
+    QMessageBox box(QMessageBox::Critical, Application::Title(),
                     MessageOf(error), QMessageBox::Ok, QApplication::activeWindow());
     box.exec();
 }

@@ -18,9 +18,14 @@ public:
     Application(int& argc, char** argv);
 
     bool notify(QObject* receiver, QEvent* event) override;
+
+    // The program's name as message boxes show it in their caption. Qt's own display name is
+    // left unset: Qt would append it to the caption of every window.
+    static QString Title();
+    static void SetTitle(const QString& title);
 };
 
-// Shows the message of the exception in a message box (the application's name as its caption,
+// Shows the message of the exception in a message box (the application's title as its caption,
 // an error icon, one OK button) and returns when the user has closed it. The event loop runs
 // meanwhile.
 void ShowException(const std::exception_ptr& error);

@@ -1,12 +1,13 @@
 #include "platform/message_box.h"
 
-#include <QGuiApplication>
+#include "platform/application.h"
+
 #include <QMessageBox>
 
 namespace pondrel {
 
 void ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, QGuiApplication::applicationDisplayName(), text,
+    QMessageBox box(QMessageBox::NoIcon, Application::Title(), text,
                     QMessageBox::Ok, parent);
     box.exec();
 }

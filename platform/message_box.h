@@ -10,7 +10,7 @@ class QWidget;
 
 namespace pondrel {
 
-// A plain message: no icon, one OK button, the application's name as its caption.
+// A plain message: no icon, one OK button, the application's title as its caption.
 void ShowMessage(QWidget* parent, const QString& text);
 
 // An error box: error icon, one OK button, the caption that the caller gives (the string table's

@@ -9,13 +9,14 @@ namespace pondrel {
 
 Picture::Picture(QWidget* parent) : QWidget(parent) {}
 
-void Picture::SetPicture(const std::uint32_t* pixels, int width, int height, int stride) {
+void Picture::SetPicture(int width, int height,
+                         const std::function<const std::uint32_t*(int y)>& rowOf) {
     width_ = width;
     height_ = height;
     pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     image_ = QImage(width, height, QImage::Format_RGB32);
     for (int y = 0; y < height; ++y) {
-        const std::uint32_t* from = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        const std::uint32_t* from = rowOf(y);
         std::uint32_t* copy = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width;
         auto* shown = reinterpret_cast<QRgb*>(image_.scanLine(y));
         for (int x = 0; x < width; ++x) {

@@ -19,8 +19,9 @@ class Picture : public QWidget {
 public:
     explicit Picture(QWidget* parent = nullptr);
 
-    // Takes a copy of width x height pixels, rows stride pixels apart.
-    void SetPicture(const std::uint32_t* pixels, int width, int height, int stride);
+    // Takes a copy of width x height pixels; rowOf(y) gives the width pixels of row y.
+    void SetPicture(int width, int height,
+                    const std::function<const std::uint32_t*(int y)>& rowOf);
 
     // The shown image in the window colour format; empty before the first SetPicture.
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }

@@ -10,6 +10,6 @@ int main(int argc, char** argv) {
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     pondrel::Application app(argc, argv);
-    pondrel::Application::setApplicationDisplayName(QStringLiteral("Pondrel"));
+    pondrel::Application::SetTitle(QStringLiteral("Pondrel"));
     return RUN_ALL_TESTS();
 }

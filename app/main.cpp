@@ -1,0 +1,39 @@
+// The program's entry: the application object, then the three forms in their order (the main
+// window, the selection dialog, the version dialog), then the event loop until the main window
+// is closed.
+
+#include "about/about_box.h"
+#include "app/forms.h"
+#include "app/main_form.h"
+#include "platform/application.h"
+
+#include <QIcon>
+#include <QStringList>
+
+int main(int argc, char** argv) {
+    using namespace pondrel;
+    Application app(argc, argv);
+    Application::setApplicationName(QStringLiteral("pondrel"));
+    Application::SetTitle(QStringLiteral("Pondrel"));
+    Application::setWindowIcon(QIcon(QStringLiteral(":/icons/pondrel.png")));
+
+    Parameters parameters;
+    const QStringList arguments = Application::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        parameters.push_back(arguments[i].toStdString());
+    }
+
+    return RunForms({
+        [&] {
+            auto form = std::make_unique<TMainForm>(parameters);
+            MainForm = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
+        // The selection dialog is created here, between the main window and the version dialog.
+        [] {
+            auto form = std::make_unique<TAboutBox>(MainForm);
+            AboutBox = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
+    });
+}
