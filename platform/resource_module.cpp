@@ -52,7 +52,7 @@ public:
             return nullptr;
         }
         module->registered_ = true;
-        if (!module->translator_.load(module->root_ +
+        if (!module->translator_.load(QLatin1Char(':') + module->root_ +
                                       QStringLiteral("/translations/pondrel_en.qm")) ||
             module->translator_.isEmpty()) {
             return nullptr;
