@@ -30,7 +30,10 @@ public:
     ResourceModule& operator=(const ResourceModule&) = delete;
 
     ~ResourceModule() {
-        QCoreApplication::removeTranslator(&translator_);
+        // At the program's end the application may be gone before the module.
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::removeTranslator(&translator_);
+        }
         if (registered_) {
             QResource::unregisterResource(Data(), root_);
         }
