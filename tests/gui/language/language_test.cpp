@@ -165,12 +165,18 @@ TEST_P(SelectResourceTest, ChoosesTheLanguage) {
     }
     SetLocaleEnv({nullptr, nullptr, row.lang});
     int reinitialized = 0;
-    const bool loaded = SelectResource(row.enuSwitch, [&] { ++reinitialized; });
+    QString textWhenReinitialized;
+    const bool loaded = SelectResource(row.enuSwitch, [&] {
+        ++reinitialized;
+        textWhenReinitialized = LoadResString(_Connect);
+    });
 
     const bool english = row.loadedFile != nullptr;
     EXPECT_EQ(loaded, english);
     EXPECT_EQ(reinitialized, english ? 1 : 0);
     if (english) {
+        // The forms are re-read once the module's texts are in place.
+        EXPECT_EQ(textWhenReinitialized, QStringLiteral("Connect"));
         EXPECT_EQ(QFileInfo(ResourceModulePath()).fileName(), QString::fromUtf8(row.loadedFile));
     } else {
         EXPECT_TRUE(ResourceModulePath().isEmpty());
