@@ -33,27 +33,37 @@ constexpr TableEntry kStringTable[] = {
     {_MsgDlgConfirm, "Platform", QT_TRANSLATE_NOOP("Platform", "確認")},
 };
 
-// Qt's own Japanese texts, for its dialogs and buttons while the program speaks Japanese.
-std::unique_ptr<QTranslator>& QtJapanese() {
-    static std::unique_ptr<QTranslator> translator;
-    return translator;
+// Qt's own Japanese texts, for its dialogs and buttons while the program speaks Japanese. It is
+// never destroyed: at the program's end the application may be gone before it.
+struct QtTranslation {
+    QTranslator* translator = nullptr;
+    bool installed = false;
+};
+
+QtTranslation& QtJapanese() {
+    static QtTranslation japanese;
+    return japanese;
 }
 
 void UseQtJapanese(bool use) {
-    auto& translator = QtJapanese();
+    QtTranslation& japanese = QtJapanese();
+    if (use == japanese.installed) {
+        return;
+    }
     if (!use) {
-        translator.reset(); // its destructor removes it from the application
+        QCoreApplication::removeTranslator(japanese.translator);
+        japanese.installed = false;
         return;
     }
-    if (translator) {
-        return;
+    if (japanese.translator == nullptr) {
+        auto loaded = std::make_unique<QTranslator>();
+        if (!loaded->load(QStringLiteral("qtbase_ja"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+            return;
+        }
+        japanese.translator = loaded.release();
     }
-    auto loaded = std::make_unique<QTranslator>();
-    if (loaded->load(QStringLiteral("qtbase_ja"),
-                     QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QCoreApplication::installTranslator(loaded.get());
-        translator = std::move(loaded);
-    }
+    japanese.installed = QCoreApplication::installTranslator(japanese.translator);
 }
 
 } // namespace

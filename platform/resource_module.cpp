@@ -30,7 +30,10 @@ public:
     ResourceModule& operator=(const ResourceModule&) = delete;
 
     ~ResourceModule() {
-        QCoreApplication::removeTranslator(&translator_);
+        // At the program's end the application may be gone before the module.
+        if (QCoreApplication::instance() != nullptr) {
+            QCoreApplication::removeTranslator(&translator_);
+        }
         if (registered_) {
             QResource::unregisterResource(Data(), root_);
         }
@@ -52,7 +55,7 @@ public:
             return nullptr;
         }
         module->registered_ = true;
-        if (!module->translator_.load(module->root_ +
+        if (!module->translator_.load(QLatin1Char(':') + module->root_ +
                                       QStringLiteral("/translations/pondrel_en.qm")) ||
             module->translator_.isEmpty()) {
             return nullptr;

@@ -2,6 +2,87 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="ja_JP">
 <context>
+    <name>Platform</name>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>エラー</source>
+        <translation>Error</translation>
+    </message>
+    <message>
+        <source>情報</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>確認</source>
+        <translation>Confirm</translation>
+    </message>
+</context>
+<context>
+    <name>Sres</name>
+    <message>
+        <source>接続</source>
+        <translation>Connect</translation>
+    </message>
+    <message>
+        <source>切断</source>
+        <translation>Disconnect</translation>
+    </message>
+    <message>
+        <source>未接続</source>
+        <translation>Not connected</translation>
+    </message>
+    <message>
+        <source>Gateway経由で%s</source>
+        <translation>Via gateway %s</translation>
+    </message>
+    <message>
+        <source>%s には、接続できません</source>
+        <translation>Cannot connect to %s</translation>
+    </message>
+    <message>
+        <source>%s に接続中</source>
+        <translation>Connecting to %s</translation>
+    </message>
+    <message>
+        <source>接続できませんでした</source>
+        <translation>Could not connect</translation>
+    </message>
+</context>
+<context>
+    <name>TAboutBox</name>
+    <message>
+        <source>バージョン情報</source>
+        <translation>About Pondrel</translation>
+    </message>
+    <message>
+        <source>FileVersion</source>
+        <translation>FileVersion</translation>
+    </message>
+    <message>
+        <source>ProductName</source>
+        <translation>ProductName</translation>
+    </message>
+    <message>
+        <source>Version</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Comments</source>
+        <translation>Comments</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>TMainForm</name>
     <message>
         <source>Pondrel</source>
@@ -42,91 +123,6 @@
     <message>
         <source>ビットマップファイル(*.bmp)|*.bmp</source>
         <translation>Bitmap files (*.bmp)|*.bmp</translation>
-    </message>
-    <message>
-        <source>ビットマップファイル(*.bmp)</source>
-        <translation>Bitmap files (*.bmp)</translation>
-    </message>
-</context>
-<context>
-    <name>TAboutBox</name>
-    <message>
-        <source>バージョン情報</source>
-        <translation>About Pondrel</translation>
-    </message>
-    <message>
-        <source>FileVersion</source>
-        <translation>FileVersion</translation>
-    </message>
-    <message>
-        <source>ProductName</source>
-        <translation>ProductName</translation>
-    </message>
-    <message>
-        <source>Version</source>
-        <translation>Version</translation>
-    </message>
-    <message>
-        <source>Copyright</source>
-        <translation>Copyright</translation>
-    </message>
-    <message>
-        <source>Comments</source>
-        <translation>Comments</translation>
-    </message>
-    <message>
-        <source>OK</source>
-        <translation>OK</translation>
-    </message>
-</context>
-<context>
-    <name>Sres</name>
-    <message>
-        <source>接続</source>
-        <translation>Connect</translation>
-    </message>
-    <message>
-        <source>切断</source>
-        <translation>Disconnect</translation>
-    </message>
-    <message>
-        <source>未接続</source>
-        <translation>Not connected</translation>
-    </message>
-    <message>
-        <source>Gateway経由で%s</source>
-        <translation>Via gateway %s</translation>
-    </message>
-    <message>
-        <source>%s には、接続できません</source>
-        <translation>Cannot connect to %s</translation>
-    </message>
-    <message>
-        <source>%s に接続中</source>
-        <translation>Connecting to %s</translation>
-    </message>
-    <message>
-        <source>接続できませんでした</source>
-        <translation>Could not connect</translation>
-    </message>
-</context>
-<context>
-    <name>Platform</name>
-    <message>
-        <source>警告</source>
-        <translation>Warning</translation>
-    </message>
-    <message>
-        <source>エラー</source>
-        <translation>Error</translation>
-    </message>
-    <message>
-        <source>情報</source>
-        <translation>Information</translation>
-    </message>
-    <message>
-        <source>確認</source>
-        <translation>Confirm</translation>
     </message>
 </context>
 </TS>

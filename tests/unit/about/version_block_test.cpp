@@ -62,6 +62,49 @@ TEST(VersionBlockTest, EnglishModuleCarriesItsBlockAsAFile) {
         (void)ReadVersionBlock(source);
     }
 }
+
+// The real module with one field of its tree made to lie. Offsets are those of the format: the
+// header holds the tree's offset at 8 and the names' at 16; a node is 22 bytes, a directory's
+// child count at 6 and first child at 10, a file's data offset at 10.
+struct BrokenModuleCase {
+    const char* name;
+    std::size_t node;  // index in the tree
+    std::size_t field; // offset inside the node; 0 for the header's names offset
+    std::uint32_t value;
+};
+
+const BrokenModuleCase kBrokenModules[] = {
+    {"RootIsItsOwnChild", 0, 10, 0},
+    {"ChildrenPastTheTree", 0, 6, 0x7FFFFFFF},
+    {"NameOffsetPastTheEnd", 1, 0, 0x00FFFFFF},
+    {"NamesTablePastTheEnd", 0, 0xFFFF, 0x7FFFFFFF},
+};
+
+class BrokenModuleTest : public ::testing::TestWithParam<BrokenModuleCase> {};
+
+TEST_P(BrokenModuleTest, IsNotWellFormed) {
+    std::vector<std::uint8_t> bytes = ReadBytes(PONDREL_BINARY_DIR "/bin/pondrel.ENU");
+    ASSERT_GT(bytes.size(), 20u);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        ASSERT_LE(at + 4, bytes.size());
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + static_cast<std::size_t>(i)] =
+                static_cast<std::uint8_t>(value >> (24 - 8 * i));
+        }
+    };
+    const BrokenModuleCase& row = GetParam();
+    if (row.field == 0xFFFF) {
+        put32(16, row.value);
+    } else {
+        const std::size_t tree = std::size_t{bytes[8]} << 24 | std::size_t{bytes[9]} << 16 |
+                                 std::size_t{bytes[10]} << 8 | bytes[11];
+        put32(tree + 22 * row.node + row.field, row.value);
+    }
+    EXPECT_FALSE(IsWellFormedResourceFile(MemorySource(bytes)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenModuleTest, ::testing::ValuesIn(kBrokenModules),
+                         testing::CaseName{});
 #endif
 
 struct ElfCase {
