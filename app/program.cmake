@@ -7,7 +7,9 @@ set_target_properties(pondrel_main_form PROPERTIES
     AUTOMOC ON
     AUTOUIC ON
     AUTOUIC_SEARCH_PATHS "${PROJECT_SOURCE_DIR}/resources")
-target_include_directories(pondrel_main_form PUBLIC "${PROJECT_SOURCE_DIR}")
+# The form's controls (ui_main_form.h) are part of the window's interface: tests reach them.
+target_include_directories(pondrel_main_form PUBLIC "${PROJECT_SOURCE_DIR}"
+    "${CMAKE_CURRENT_BINARY_DIR}/pondrel_main_form_autogen/include")
 target_link_libraries(pondrel_main_form
     PUBLIC pondrel_platform_widgets pondrel_render pondrel_bmp pondrel_language
         pondrel_switches pondrel_link pondrel_about_ui Qt6::Widgets

@@ -1,0 +1,107 @@
+#include "app/forms.h"
+
+#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/case_name.h"
+
+#include <gtest/gtest.h>
+
+#include <QEvent>
+#include <QPointer>
+#include <QTimer>
+
+#include <stdexcept>
+#include <string>
+
+namespace pondrel::testing {
+namespace {
+
+// A form that remembers whether it was ever shown and when it went away.
+class Form : public QWidget {
+public:
+    Form(const char* name, std::vector<std::string>& log) : name_(name), log_(log) {}
+    ~Form() override { log_.push_back(std::string("destroyed ") + name_); }
+    bool shown = false;
+
+protected:
+    void showEvent(QShowEvent*) override { shown = true; }
+
+private:
+    const char* name_;
+    std::vector<std::string>& log_;
+};
+
+struct StartUpFailure {
+    const char* name;
+    std::function<void()> raise;
+    QString shown;
+};
+
+const StartUpFailure kFailures[] = {
+    {"StandardException", [] { throw std::runtime_error("no local address"); },
+     QStringLiteral("no local address")},
+    {"OtherException", [] { throw 1; }, QString()},
+};
+
+class Entry : public ::testing::TestWithParam<StartUpFailure> {};
+
+// A failure while the second form is made: one message box, no window, the third form never
+// made, the first one destroyed, and the entry returns 0.
+TEST_P(Entry, FailureWhileTheFormsAreMadeEndsTheProgramWithOneMessage) {
+    ModalDriver driver;
+    std::vector<std::string> log;
+    Form* first = nullptr;
+    bool thirdMade = false;
+    const int result = RunForms({
+        [&] {
+            auto form = std::make_unique<Form>("first", log);
+            first = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
+        [&]() -> std::unique_ptr<QWidget> {
+            GetParam().raise();
+            return nullptr;
+        },
+        [&] {
+            thirdMade = true;
+            return std::make_unique<QWidget>();
+        },
+    });
+    EXPECT_EQ(result, 0);
+    ASSERT_EQ(driver.Boxes().size(), 1u);
+    EXPECT_EQ(driver.Boxes()[0].text, GetParam().shown);
+    EXPECT_FALSE(thirdMade);
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed first"}));
+    (void)first;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(kFailures),
+                         pondrel::testing::CaseName{});
+
+TEST(EntryLoop, ShowsTheFirstFormAndRunsUntilItIsClosed) {
+    std::vector<std::string> log;
+    Form* main = nullptr;
+    Form* dialog = nullptr;
+    bool seenWhileRunning = false;
+    QTimer::singleShot(0, [&] {
+        seenWhileRunning = main->isVisible() && !dialog->isVisible();
+        main->close();
+    });
+    const int result = RunForms({
+        [&] {
+            auto form = std::make_unique<Form>("main", log);
+            main = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
+        [&] {
+            auto form = std::make_unique<Form>("dialog", log);
+            dialog = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
+    });
+    EXPECT_EQ(result, 0);
+    EXPECT_TRUE(seenWhileRunning);
+    EXPECT_EQ(log, (std::vector<std::string>{"destroyed dialog", "destroyed main"}));
+}
+
+} // namespace
+} // namespace pondrel::testing

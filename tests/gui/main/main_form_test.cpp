@@ -1,0 +1,230 @@
+#include "app/main_form.h"
+
+#include "app/language.h"
+#include "platform/resource_module.h"
+#include "tests/gui/main/instrument.h"
+#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/case_name.h"
+
+#include "ui_main_form.h"
+
+#include <gtest/gtest.h>
+
+#include <QTcpServer>
+#include <QTest>
+
+#include <algorithm>
+
+namespace pondrel::testing {
+namespace {
+
+using StartUp = MainWindowTest;
+
+TEST_F(StartUp, WindowIsNotConnectedAndSizedForAQvgaScreen) {
+    const Switches& switches = ProgramSwitches();
+    EXPECT_FALSE(switches.NoTimeout || switches.BlackOnWhite || switches.WhiteOnBlack ||
+                 switches.ZoneMode);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Pondrel"));
+    EXPECT_EQ(form->ui->LtargetIP->text(), QString());
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
+    EXPECT_FALSE(form->ui->ScreenShotBtn->isEnabled());
+    EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("接続"));
+    EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->ui->ConnectBtn);
+    EXPECT_FALSE(form->ClientSocket.Active());
+    EXPECT_EQ(form->ClientSocket.Port(), 2000);
+    EXPECT_EQ(form->ui->Img->PictureWidth(), 0); // nothing shown before the first packet
+
+    EXPECT_EQ(form->size(), QSize(425, 259));
+    EXPECT_EQ(form->minimumSize(), form->maximumSize()); // a fixed frame
+    EXPECT_EQ(form->ui->Img->geometry(), QRect(104, 1, 480, 240));
+    EXPECT_EQ(form->ui->Panel1->geometry(), QRect(0, 0, 105, 240));
+    EXPECT_EQ(form->ui->StatusBar->geometry(), QRect(0, 240, 425, 19));
+}
+
+TEST_F(StartUp, StatusPanelsFollowTheWindowWidth) {
+    const auto* bar = form->ui->StatusBar;
+    const int outer = form->frameGeometry().width();
+    EXPECT_EQ(bar->PanelWidth(0), outer - 120);
+    EXPECT_EQ(bar->PanelRect(1).left(), bar->PanelWidth(0));
+    EXPECT_EQ(bar->PanelRect(1).right(), bar->width() - 1);
+    EXPECT_EQ(bar->PanelText(1), QStringLiteral("Varnel電子工業(株)"));
+    EXPECT_TRUE(bar->PanelAlignment(1) & Qt::AlignHCenter);
+
+    form->FitClientToScreen(480, 272); // as a setup record of a wide screen does
+    QCoreApplication::processEvents();
+    EXPECT_EQ(form->size(), QSize(585, 291));
+    EXPECT_EQ(bar->PanelWidth(0), form->frameGeometry().width() - 120);
+    EXPECT_EQ(bar->PanelRect(1).right(), form->width() - 1);
+}
+
+// The fonts the system substitutes for the form's must still hold every caption.
+TEST_F(StartUp, CaptionsFitTheirControls) {
+    const auto* ui = form->ui.get();
+    for (const QPushButton* button : {ui->AboutBtn, ui->ConnectBtn, ui->ScreenShotBtn, ui->ExitBtn}) {
+        EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
+            << button->objectName().toStdString();
+    }
+    EXPECT_LE(ui->Label1->fontMetrics().horizontalAdvance(ui->Label1->text()),
+              ui->Label1->width());
+    EXPECT_LE(ui->Label1->geometry().right(), ui->Panel1->width());
+    const QFontMetrics bar = ui->StatusBar->fontMetrics();
+    EXPECT_LE(bar.horizontalAdvance(ui->StatusBar->PanelText(1)),
+              ui->StatusBar->PanelRect(1).width() - 6);
+    EXPECT_LE(bar.height(), ui->StatusBar->height() - 2);
+}
+
+TEST_F(StartUp, EmptyStatusShowsTheLastTextAgain) {
+    form->SetStatus(QString());
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
+    form->SetStatus(QStringLiteral("10.0.0.1 に接続中"));
+    form->SetStatus(QString());
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("10.0.0.1 に接続中"));
+}
+
+class WithParameters : public MainWindowTest {
+protected:
+    Parameters Arguments() const override {
+        return {"/ip=10.1.2.3", "/IP=Abc", "-NoTimeout", "/wb", "/bw"};
+    }
+};
+
+TEST_F(WithParameters, SwitchesAndTheLastTargetAddressAreTaken) {
+    EXPECT_EQ(form->ui->LtargetIP->text(), QStringLiteral("Abc"));
+    EXPECT_TRUE(ProgramSwitches().NoTimeout);
+    EXPECT_TRUE(ProgramSwitches().WhiteOnBlack);
+    EXPECT_FALSE(ProgramSwitches().BlackOnWhite);
+}
+
+class InEnglish : public MainWindowTest {
+protected:
+    Parameters Arguments() const override {
+        SetProgramFilePath(QStringLiteral(PONDREL_PROGRAM_FILE)); // pondrel.ENU lies beside it
+        return {"/enu", "/ip=10.1.2.3"};
+    }
+};
+
+// The form is re-read from the module before the constructor sets anything of its own.
+TEST_F(InEnglish, FormAndStatusComeFromTheModule) {
+    EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), LoadResString(_NotConnected));
+    EXPECT_NE(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
+    EXPECT_EQ(form->ui->LtargetIP->text(), QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(form->property("SaveDialogTitle").toString(), QStringLiteral("Capture Screenshot"));
+}
+
+using Link = MainWindowTest;
+
+TEST_F(Link, PacketsArrivingInPiecesAreDrawnIntoThePicture) {
+    Connect();
+    EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("切断"));
+    EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
+    EXPECT_TRUE(form->ui->ScreenShotBtn->isEnabled());
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("127.0.0.1 に接続中"));
+
+    const std::uint32_t clear = 0x001F, fill = 0xF800, frame = 0x07E0; // 16-bit colour words
+    const Bytes packet =
+        Packet({SetupRecord(480, 272, 5), ClearRecord(clear), RectRecord(10, 20, 60, 50, frame, fill)});
+    // Cut inside the header and inside a record, as the network may cut it.
+    instrument.Send(Bytes(packet.begin(), packet.begin() + 5));
+    QTest::qWait(20);
+    instrument.Send(Bytes(packet.begin() + 5, packet.begin() + 30));
+    QTest::qWait(20);
+    instrument.Send(Bytes(packet.begin() + 30, packet.end()));
+    ASSERT_TRUE(WaitFor([&] { return form->ui->Img->PictureWidth() == 480; }));
+
+    // The picture holds the back buffer one pixel for one pixel...
+    const Surface& back = form->Drawing->ScreenBmp;
+    const auto& shown = form->ui->Img->Pixels();
+    ASSERT_EQ(shown.size(), 480u * 240u);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            ASSERT_EQ(shown[static_cast<std::size_t>(y) * 480 + x], back.Pixel(x, y))
+                << x << "," << y;
+        }
+    }
+    EXPECT_EQ(back.Pixel(30, 30), form->Drawing->ConvColor(fill));
+    EXPECT_EQ(back.Pixel(200, 100), form->Drawing->ConvColor(clear));
+    // ... and shows them in their colours.
+    const QImage grabbed = form->ui->Img->grab().toImage();
+    for (const QPoint at : {QPoint(30, 30), QPoint(200, 100), QPoint(10, 20)}) {
+        const WindowColor c = back.Pixel(at.x(), at.y());
+        EXPECT_EQ(grabbed.pixel(at), qRgb(static_cast<int>(c & 0xFF),
+                                          static_cast<int>((c >> 8) & 0xFF),
+                                          static_cast<int>((c >> 16) & 0xFF)));
+    }
+
+    // The setup record was answered and the window fitted to the instrument's screen.
+    ASSERT_TRUE(WaitFor([&] { return instrument.Received().size() >= 20; }));
+    EXPECT_EQ(instrument.Received(),
+              QByteArray::fromHex("4c43445300 0c0000 1000 0000 0000 0000 00000000"));
+    EXPECT_EQ(form->size(), QSize(105 + 480, 19 + 272));
+    EXPECT_TRUE(form->ResTimer.Enabled());     // the keep-alive runs
+    EXPECT_TRUE(form->TimeoutTimer.Enabled()); // and the time-out counts
+}
+
+TEST_F(Link, OnlyLeftPressesOnThePictureAreSentAsTouches) {
+    QTest::mousePress(form->ui->Img, Qt::LeftButton, {}, QPoint(5, 5)); // not connected yet
+    Connect();
+    QTest::mousePress(form->ui->Img, Qt::RightButton, {}, QPoint(10, 10));
+    QTest::mousePress(form->ui->Img, Qt::MiddleButton, {}, QPoint(20, 20));
+    QTest::mousePress(form->ui->Img, Qt::LeftButton, Qt::ShiftModifier, QPoint(100, 50));
+    const QByteArray touch = QByteArray::fromHex("4c434453000c0000100200640032000000000000");
+    ASSERT_TRUE(WaitFor([&] { return instrument.Received().size() >= 20; }));
+    QTest::qWait(50);
+    EXPECT_EQ(instrument.Received(), touch);
+}
+
+struct EndOfLink {
+    const char* name;
+    bool byInstrument;
+};
+
+const EndOfLink kEnds[] = {{"InstrumentHangsUp", true}, {"DisconnectButton", false}};
+
+class LinkEnd : public MainWindowTest, public ::testing::WithParamInterface<EndOfLink> {};
+
+TEST_P(LinkEnd, WindowReturnsToNotConnectedWithABlackPicture) {
+    ModalDriver driver;
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
+    if (GetParam().byInstrument) {
+        instrument.Hangup();
+        ASSERT_TRUE(WaitFor([&] { return !form->ClientSocket.Active(); }));
+    } else {
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        EXPECT_FALSE(form->ClientSocket.Active()); // handled before the click returned
+    }
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
+    EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("接続"));
+    EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
+    EXPECT_FALSE(form->ui->ScreenShotBtn->isEnabled());
+    EXPECT_FALSE(form->ResTimer.Enabled());
+    EXPECT_FALSE(form->TimeoutTimer.Enabled());
+    const auto& shown = form->ui->Img->Pixels();
+    ASSERT_EQ(shown.size(), 480u * 240u); // all of it, not only the instrument's screen
+    EXPECT_TRUE(std::all_of(shown.begin(), shown.end(), [](std::uint32_t c) { return c == 0; }));
+    EXPECT_TRUE(driver.Boxes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, LinkEnd, ::testing::ValuesIn(kEnds), pondrel::testing::CaseName{});
+
+TEST_F(Link, RefusedConnectionIsReportedThenNotConnected) {
+    ModalDriver driver;
+    QTcpServer gone; // a port on which nobody listens any more
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    form->ClientSocket.SetPort(gone.serverPort());
+    gone.close();
+    form->ui->LtargetIP->setText(QStringLiteral("127.0.0.1"));
+    QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+    EXPECT_FALSE(form->ui->ConnectBtn->isEnabled()); // while the attempt is under way
+    ASSERT_TRUE(WaitFor([&] { return driver.Boxes().size() == 1; }));
+    EXPECT_EQ(driver.Boxes()[0].text, QStringLiteral("接続できませんでした"));
+    EXPECT_EQ(driver.Boxes()[0].icon, QMessageBox::NoIcon);
+    ASSERT_TRUE(WaitFor([&] { return form->ui->ConnectBtn->isEnabled(); }));
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
+    EXPECT_FALSE(form->ClientSocket.Active());
+}
+
+} // namespace
+} // namespace pondrel::testing
