@@ -5,11 +5,11 @@
 // MainForm, ZQSelectDlg and AboutBox refer to the one form of each kind; each is set when the
 // entry creates that form and stays valid until the program ends (a null pointer before that).
 
-#include <QWidget>
-
 #include <functional>
 #include <memory>
 #include <vector>
+
+#include <QWidget>
 
 namespace pondrel {
 

@@ -7,16 +7,15 @@
 #include "platform/application.h"
 #include "platform/message_box.h"
 #include "render/screenshot.h"
-
 #include "ui_main_form.h"
+
+#include <stdexcept>
 
 #include <QApplication>
 #include <QDir>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
-
-#include <stdexcept>
 
 namespace pondrel {
 
@@ -94,7 +93,9 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     Drawing = std::make_unique<Renderer>(ProgramSwitches(), *this);
 }
 
-TMainForm::~TMainForm() { FormDestroy(); }
+TMainForm::~TMainForm() {
+    FormDestroy();
+}
 
 void TMainForm::ConnectHandlers() {
     auto click = [this](QPushButton* button, void (TMainForm::*handler)()) {
@@ -160,7 +161,9 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     ui->Panel1->setGeometry(0, 0, ui->Panel1->width(), height() - barHeight);
 }
 
-void TMainForm::StatusBarResize() { ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120); }
+void TMainForm::StatusBarResize() {
+    ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120);
+}
 
 void TMainForm::FitClientToScreen(int screenWidth, int screenHeight) {
     setFixedSize(ui->Panel1->width() + screenWidth, ui->StatusBar->height() + screenHeight);
@@ -172,9 +175,13 @@ void TMainForm::AboutBtnClick() {
     }
 }
 
-void TMainForm::ExitBtnClick() { close(); }
+void TMainForm::ExitBtnClick() {
+    close();
+}
 
-void TMainForm::FormDestroy() { PacketList.DiscardPackets(); }
+void TMainForm::FormDestroy() {
+    PacketList.DiscardPackets();
+}
 
 // While the link is up the button closes it. Choosing the target comes with the selection
 // dialog; until then the button connects to the address in the target label.
@@ -217,7 +224,9 @@ void TMainForm::ClientSocketError(ErrorEvent, int& errorCode) {
     ClientSocketDisconnect();
 }
 
-void TMainForm::ClientSocketRead() { PacketList.ClientSocketRead(ClientSocket); }
+void TMainForm::ClientSocketRead() {
+    PacketList.ClientSocketRead(ClientSocket);
+}
 
 void TMainForm::Timer_proc_packetTimer() {
     PacketList.Drain([this](bool enabled) { Timer_proc_packet.SetEnabled(enabled); },
@@ -229,9 +238,13 @@ void TMainForm::TimeoutTimerTimer() {
     ConnectBtnClick();
 }
 
-void TMainForm::ResTimerTimer() { SendAlive(); }
+void TMainForm::ResTimerTimer() {
+    SendAlive();
+}
 
-void TMainForm::SendAlive() { Send(ClientSocket, BuildKeepAlive()); }
+void TMainForm::SendAlive() {
+    Send(ClientSocket, BuildKeepAlive());
+}
 
 void TMainForm::ImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int x, int y) {
     if (!ClientSocket.Active() || button != Qt::LeftButton) {
@@ -240,7 +253,9 @@ void TMainForm::ImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers, int 
     Send(ClientSocket, BuildTouch(x, y));
 }
 
-void TMainForm::SendToInstrument(const OutgoingMessage& message) { Send(ClientSocket, message); }
+void TMainForm::SendToInstrument(const OutgoingMessage& message) {
+    Send(ClientSocket, message);
+}
 
 void TMainForm::RestartTimeout() {
     TimeoutTimer.SetEnabled(false);

@@ -15,10 +15,10 @@
 #include "platform/timer.h"
 #include "render/renderer.h"
 
+#include <memory>
+
 #include <QString>
 #include <QWidget>
-
-#include <memory>
 
 namespace Ui {
 class TMainForm;

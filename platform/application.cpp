@@ -38,11 +38,13 @@ QString Application::Title() {
     return StoredTitle().isEmpty() ? QCoreApplication::applicationName() : StoredTitle();
 }
 
-void Application::SetTitle(const QString& title) { StoredTitle() = title; }
+void Application::SetTitle(const QString& title) {
+    StoredTitle() = title;
+}
 
 void ShowException(const std::exception_ptr& error) {
-    QMessageBox box(QMessageBox::Critical, Application::Title(),
-                    MessageOf(error), QMessageBox::Ok, QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, Application::Title(), MessageOf(error), QMessageBox::Ok,
+                    QApplication::activeWindow());
     box.exec();
 }
 

@@ -6,10 +6,10 @@
 // Our own handlers are entered through RunHandler, so that no exception has to travel through
 // Qt's code; the override of notify catches whatever reaches it all the same.
 
-#include <QApplication>
-
 #include <exception>
 #include <utility>
+
+#include <QApplication>
 
 namespace pondrel {
 

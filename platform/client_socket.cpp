@@ -2,9 +2,9 @@
 
 #include "platform/application.h"
 
-#include <QNetworkProxy>
-
 #include <algorithm>
+
+#include <QNetworkProxy>
 
 namespace pondrel {
 
@@ -14,12 +14,14 @@ SocketError::SocketError(const std::string& message, int code)
 namespace {
 
 // Qt numbers its socket errors from 0; the handlers take 0 to mean "no exception".
-int CodeOf(QAbstractSocket::SocketError error) { return static_cast<int>(error) + 1; }
+int CodeOf(QAbstractSocket::SocketError error) {
+    return static_cast<int>(error) + 1;
+}
 
 void RaiseIfLeft(int code, const QString& text) {
     if (code != 0) {
-        throw SocketError(
-            QStringLiteral("Socket error: %1 (%2)").arg(text).arg(code).toStdString(), code);
+        throw SocketError(QStringLiteral("Socket error: %1 (%2)").arg(text).arg(code).toStdString(),
+                          code);
     }
 }
 
@@ -131,8 +133,7 @@ int ClientSocket::ReceiveBuf(std::uint8_t* buffer, int count) {
     const qint64 got = socket_.read(reinterpret_cast<char*>(buffer), std::min<qint64>(count, held));
     --inCall_;
     if (got < 0 || callFailed_) {
-        return FailInCall(ErrorEvent::eeReceive,
-                          callFailed_ ? callError_ : socket_.error(),
+        return FailInCall(ErrorEvent::eeReceive, callFailed_ ? callError_ : socket_.error(),
                           callFailed_ ? callErrorText_ : socket_.errorString());
     }
     return got > 0 ? static_cast<int>(got) : -1;

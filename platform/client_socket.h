@@ -22,14 +22,14 @@
 
 #include "link/packet_queue.h"
 
-#include <QObject>
-#include <QString>
-#include <QTcpSocket>
-
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
 #include <string>
+
+#include <QObject>
+#include <QString>
+#include <QTcpSocket>
 
 namespace pondrel {
 
@@ -84,8 +84,8 @@ private:
     enum class Notification { Connected, Disconnected, ReadyRead, Failed };
 
     // Runs from the event loop: each notification of the socket of one attempt (generation).
-    void Deliver(unsigned generation, Notification notification,
-                 QAbstractSocket::SocketError error, const QString& text);
+    void Deliver(unsigned generation, Notification notification, QAbstractSocket::SocketError error,
+                 const QString& text);
     // A failure inside one of our calls: OnError, the client closes itself, then the exception.
     int FailInCall(ErrorEvent event, QAbstractSocket::SocketError error, const QString& text);
 

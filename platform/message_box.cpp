@@ -7,8 +7,7 @@
 namespace pondrel {
 
 void ShowMessage(QWidget* parent, const QString& text) {
-    QMessageBox box(QMessageBox::NoIcon, Application::Title(), text,
-                    QMessageBox::Ok, parent);
+    QMessageBox box(QMessageBox::NoIcon, Application::Title(), text, QMessageBox::Ok, parent);
     box.exec();
 }
 

@@ -5,12 +5,12 @@
 // window colour format (red in bits 0-7, green 8-15, blue 16-23); until the first copy it is
 // empty and shows nothing.
 
-#include <QImage>
-#include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include <QImage>
+#include <QWidget>
 
 namespace pondrel {
 
@@ -20,8 +20,7 @@ public:
     explicit Picture(QWidget* parent = nullptr);
 
     // Takes a copy of width x height pixels; rowOf(y) gives the width pixels of row y.
-    void SetPicture(int width, int height,
-                    const std::function<const std::uint32_t*(int y)>& rowOf);
+    void SetPicture(int width, int height, const std::function<const std::uint32_t*(int y)>& rowOf);
 
     // The shown image in the window colour format; empty before the first SetPicture.
     const std::vector<std::uint32_t>& Pixels() const { return pixels_; }

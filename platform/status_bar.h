@@ -6,11 +6,11 @@
 //
 // The form file sets the two panels of the main window through the properties below.
 
-#include <QString>
-#include <QWidget>
-
 #include <functional>
 #include <vector>
+
+#include <QString>
+#include <QWidget>
 
 namespace pondrel {
 

@@ -6,9 +6,9 @@
 // running timer does not restart its period; switching it off and on again, or giving it another
 // interval, starts a full period. Precise timing: the instrument watches the keep-alive rhythm.
 
-#include <QTimer>
-
 #include <functional>
+
+#include <QTimer>
 
 namespace pondrel {
 

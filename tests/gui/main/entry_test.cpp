@@ -1,16 +1,15 @@
 #include "app/forms.h"
-
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
+#include <stdexcept>
+#include <string>
 
 #include <QEvent>
 #include <QPointer>
 #include <QTimer>
-
-#include <stdexcept>
-#include <string>
 
 namespace pondrel::testing {
 namespace {
@@ -35,6 +34,11 @@ struct StartUpFailure {
     std::function<void()> raise;
     QString shown;
 };
+
+// Test names and failures show the row's name.
+void PrintTo(const StartUpFailure& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const StartUpFailure kFailures[] = {
     {"StandardException", [] { throw std::runtime_error("no local address"); },
@@ -74,8 +78,7 @@ TEST_P(Entry, FailureWhileTheFormsAreMadeEndsTheProgramWithOneMessage) {
     (void)first;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(kFailures),
-                         pondrel::testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(kFailures), pondrel::testing::CaseName{});
 
 TEST(EntryLoop, ShowsTheFirstFormAndRunsUntilItIsClosed) {
     std::vector<std::string> log;

@@ -1,7 +1,6 @@
 #include "tests/gui/main/instrument.h"
 
 #include "tests/gui/platform/modal_driver.h"
-
 #include "ui_main_form.h"
 
 #include <QTest>
@@ -36,10 +35,12 @@ Bytes SetupRecord(std::uint16_t width, std::uint16_t height, std::uint32_t colou
     return CmdRecord(0x1000, width, height, colourCapability);
 }
 
-Bytes ClearRecord(std::uint32_t colour) { return CmdRecord(0x1001, 0, 0, colour); }
+Bytes ClearRecord(std::uint32_t colour) {
+    return CmdRecord(0x1001, 0, 0, colour);
+}
 
 Bytes RectRecord(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-           std::uint32_t frame, std::uint32_t fill) {
+                 std::uint32_t frame, std::uint32_t fill) {
     Bytes r;
     Put16(r, 0x1004);
     Put16(r, x1);
@@ -64,7 +65,9 @@ Bytes Packet(std::initializer_list<Bytes> records) {
     return packet;
 }
 
-Instrument::Instrument() { EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0)); }
+Instrument::Instrument() {
+    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+}
 
 bool Instrument::Accept() {
     if (!WaitFor([&] { return server_.hasPendingConnections(); })) {
@@ -79,7 +82,9 @@ void Instrument::Send(const Bytes& bytes) {
     link_->flush();
 }
 
-void Instrument::Hangup() { link_->disconnectFromHost(); }
+void Instrument::Hangup() {
+    link_->disconnectFromHost();
+}
 
 QByteArray Instrument::Received() {
     QCoreApplication::processEvents();

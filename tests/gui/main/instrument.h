@@ -6,16 +6,15 @@
 
 #include "app/main_form.h"
 
+#include <cstdint>
 #include <gtest/gtest.h>
+#include <initializer_list>
+#include <memory>
+#include <vector>
 
 #include <QByteArray>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <cstdint>
-#include <initializer_list>
-#include <memory>
-#include <vector>
 
 namespace pondrel::testing {
 
@@ -24,7 +23,7 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes SetupRecord(std::uint16_t width, std::uint16_t height, std::uint32_t colourCapability);
 Bytes ClearRecord(std::uint32_t colour);
 Bytes RectRecord(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
-           std::uint32_t frame, std::uint32_t fill);
+                 std::uint32_t frame, std::uint32_t fill);
 Bytes Packet(std::initializer_list<Bytes> records);
 
 class Instrument {

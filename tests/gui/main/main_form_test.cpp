@@ -1,19 +1,17 @@
-#include "app/main_form.h"
-
 #include "app/language.h"
+#include "app/main_form.h"
 #include "platform/resource_module.h"
 #include "tests/gui/main/instrument.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
-
 #include "ui_main_form.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QTcpServer>
 #include <QTest>
-
-#include <algorithm>
 
 namespace pondrel::testing {
 namespace {
@@ -61,12 +59,12 @@ TEST_F(StartUp, StatusPanelsFollowTheWindowWidth) {
 // The fonts the system substitutes for the form's must still hold every caption.
 TEST_F(StartUp, CaptionsFitTheirControls) {
     const auto* ui = form->ui.get();
-    for (const QPushButton* button : {ui->AboutBtn, ui->ConnectBtn, ui->ScreenShotBtn, ui->ExitBtn}) {
+    for (const QPushButton* button :
+         {ui->AboutBtn, ui->ConnectBtn, ui->ScreenShotBtn, ui->ExitBtn}) {
         EXPECT_LE(button->fontMetrics().horizontalAdvance(button->text()), button->width() - 8)
             << button->objectName().toStdString();
     }
-    EXPECT_LE(ui->Label1->fontMetrics().horizontalAdvance(ui->Label1->text()),
-              ui->Label1->width());
+    EXPECT_LE(ui->Label1->fontMetrics().horizontalAdvance(ui->Label1->text()), ui->Label1->width());
     EXPECT_LE(ui->Label1->geometry().right(), ui->Panel1->width());
     const QFontMetrics bar = ui->StatusBar->fontMetrics();
     EXPECT_LE(bar.horizontalAdvance(ui->StatusBar->PanelText(1)),
@@ -123,8 +121,8 @@ TEST_F(Link, PacketsArrivingInPiecesAreDrawnIntoThePicture) {
     EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("127.0.0.1 に接続中"));
 
     const std::uint32_t clear = 0x001F, fill = 0xF800, frame = 0x07E0; // 16-bit colour words
-    const Bytes packet =
-        Packet({SetupRecord(480, 272, 5), ClearRecord(clear), RectRecord(10, 20, 60, 50, frame, fill)});
+    const Bytes packet = Packet(
+        {SetupRecord(480, 272, 5), ClearRecord(clear), RectRecord(10, 20, 60, 50, frame, fill)});
     // Cut inside the header and inside a record, as the network may cut it.
     instrument.Send(Bytes(packet.begin(), packet.begin() + 5));
     QTest::qWait(20);
@@ -149,9 +147,9 @@ TEST_F(Link, PacketsArrivingInPiecesAreDrawnIntoThePicture) {
     const QImage grabbed = form->ui->Img->grab().toImage();
     for (const QPoint at : {QPoint(30, 30), QPoint(200, 100), QPoint(10, 20)}) {
         const WindowColor c = back.Pixel(at.x(), at.y());
-        EXPECT_EQ(grabbed.pixel(at), qRgb(static_cast<int>(c & 0xFF),
-                                          static_cast<int>((c >> 8) & 0xFF),
-                                          static_cast<int>((c >> 16) & 0xFF)));
+        EXPECT_EQ(grabbed.pixel(at),
+                  qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                       static_cast<int>((c >> 16) & 0xFF)));
     }
 
     // The setup record was answered and the window fitted to the instrument's screen.
@@ -179,6 +177,11 @@ struct EndOfLink {
     const char* name;
     bool byInstrument;
 };
+
+// Test names and failures show the row's name.
+void PrintTo(const EndOfLink& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const EndOfLink kEnds[] = {{"InstrumentHangsUp", true}, {"DisconnectButton", false}};
 

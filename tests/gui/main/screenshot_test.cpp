@@ -1,12 +1,11 @@
 #include "app/main_form.h"
-
 #include "tests/gui/main/instrument.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
-
 #include "ui_main_form.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 #include <QDir>
 #include <QFile>
@@ -82,8 +81,8 @@ QByteArray Contents(const QString& path) {
 ModalDriver::Answer SaveAs(const QString& path, std::function<void()> meanwhile = {}) {
     return [=](QWidget* modal) {
         if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            ModalDriver::Press(box, box->button(QMessageBox::Yes) ? QMessageBox::Yes
-                                                                  : QMessageBox::Ok);
+            ModalDriver::Press(box,
+                               box->button(QMessageBox::Yes) ? QMessageBox::Yes : QMessageBox::Ok);
             return;
         }
         auto* files = qobject_cast<QFileDialog*>(modal);
@@ -108,6 +107,11 @@ struct ShotCase {
     bool framed;
 };
 
+// Test names and failures show the row's name.
+void PrintTo(const ShotCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const ShotCase kShots[] = {
     {"ColourScreen", {}, 5, 320, 240, 8, false},
     {"MonochromeInItsOwnColours", {}, 0, 320, 240, 8, false},
@@ -127,9 +131,10 @@ TEST_P(Screenshot, SavesThePictureAsShownWhenPressed) {
     const ShotCase& shot = GetParam();
     Connect();
     Draw(Packet({SetupRecord(static_cast<std::uint16_t>(shot.width - (shot.framed ? 6 : 0)),
-                       static_cast<std::uint16_t>(shot.height - (shot.framed ? 6 : 0)),
-                       shot.colourCapability),
-                 ClearRecord(0), RectRecord(10, 10, 40, 30, 3, 3), RectRecord(400, 10, 470, 30, 1, 2)}));
+                             static_cast<std::uint16_t>(shot.height - (shot.framed ? 6 : 0)),
+                             shot.colourCapability),
+                 ClearRecord(0), RectRecord(10, 10, 40, 30, 3, 3),
+                 RectRecord(400, 10, 470, 30, 1, 2)}));
     const std::vector<std::uint32_t> pressed = form->ui->Img->Pixels();
 
     const QString path = folder.filePath(QStringLiteral("shot"));
@@ -183,8 +188,7 @@ TEST_F(ScreenshotFile, FailedSaveKeepsTheEarlierFile) {
     Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
     // The longest name the file system takes: there is no room left for the name of the
     // temporary file that the new picture would be written to first.
-    const QString path =
-        folder.filePath(QString(251, QLatin1Char('s')) + QStringLiteral(".bmp"));
+    const QString path = folder.filePath(QString(251, QLatin1Char('s')) + QStringLiteral(".bmp"));
     QFile earlier(path);
     ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
     earlier.write("earlier picture");

@@ -1,21 +1,19 @@
 #include "platform/client_socket.h"
-
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
-
-#include <sys/socket.h>
-
-#include <chrono>
-#include <memory>
-#include <string>
-#include <thread>
-#include <vector>
 
 namespace pondrel {
 namespace {
@@ -125,6 +123,11 @@ struct NotifiedFailure {
     ErrorEvent event;
 };
 
+// Test names and failures show the row's name.
+void PrintTo(const NotifiedFailure& row, std::ostream* os) {
+    *os << row.name;
+}
+
 const NotifiedFailure kNotifiedFailures[] = {
     {"RefusedConnection", false, ErrorEvent::eeConnect},
     {"FailedLookup", true, ErrorEvent::eeLookup},
@@ -176,7 +179,7 @@ TEST_F(ClientSocketTest, FailureInsideASendClosesTheClient) {
     ASSERT_EQ(setsockopt(static_cast<int>(peer->socketDescriptor()), SOL_SOCKET, SO_LINGER,
                          &abortive, sizeof abortive),
               0);
-    peer->abort(); // a reset, not an orderly close
+    peer->abort();                                              // a reset, not an orderly close
     std::this_thread::sleep_for(std::chrono::milliseconds(20)); // no event loop meanwhile
 
     int sent = 0;
@@ -185,9 +188,9 @@ TEST_F(ClientSocketTest, FailureInsideASendClosesTheClient) {
     }
     EXPECT_EQ(sent, -1);
     EXPECT_FALSE(client.Active());
-    EXPECT_EQ(log, (std::vector<std::string>{"connect active", ErrorEntry(ErrorEvent::eeSend,
-                                                                          "active"),
-                                             "disconnect inactive"}));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"connect active", ErrorEntry(ErrorEvent::eeSend, "active"),
+                                        "disconnect inactive"}));
     QCoreApplication::processEvents();
     EXPECT_EQ(log.size(), 3u); // and nothing more from the dead link
 }

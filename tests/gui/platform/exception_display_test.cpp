@@ -1,15 +1,14 @@
 #include "platform/application.h"
-
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
+#include <stdexcept>
 
 #include <QCoreApplication>
 #include <QEvent>
-
-#include <functional>
-#include <stdexcept>
 
 namespace pondrel {
 namespace {
@@ -22,6 +21,11 @@ struct ThrownCase {
     std::function<void()> raise;
     QString shown;
 };
+
+// Test names and failures show the row's name.
+void PrintTo(const ThrownCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 const ThrownCase kThrown[] = {
     {"StandardException", [] { throw std::runtime_error("ファイルを作成できません"); },

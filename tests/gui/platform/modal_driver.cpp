@@ -1,10 +1,10 @@
 #include "tests/gui/platform/modal_driver.h"
 
+#include <algorithm>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDeadlineTimer>
-
-#include <algorithm>
 
 namespace pondrel::testing {
 

@@ -4,13 +4,13 @@
 // window runs itself: each new modal widget is handed once to the answer function, which must
 // close it. Message boxes are recorded on the way.
 
+#include <functional>
+#include <vector>
+
 #include <QMessageBox>
 #include <QPointer>
 #include <QString>
 #include <QTimer>
-
-#include <functional>
-#include <vector>
 
 namespace pondrel::testing {
 

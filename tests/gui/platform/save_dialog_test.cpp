@@ -1,5 +1,4 @@
 #include "platform/save_dialog.h"
-
 #include "tests/gui/platform/modal_driver.h"
 
 #include <gtest/gtest.h>

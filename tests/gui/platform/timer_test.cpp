@@ -1,5 +1,4 @@
 #include "platform/timer.h"
-
 #include "tests/gui/platform/modal_driver.h"
 
 #include <gtest/gtest.h>
