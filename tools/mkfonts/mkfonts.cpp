@@ -13,13 +13,12 @@
 #include "cg/fonttable.h"
 #include "cg/krfont.h"
 
-#include <iconv.h>
-
 #include <array>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iconv.h>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -351,8 +350,8 @@ bool BuildFontSjis(const HexFont& jp, Decoder& cp932, std::vector<std::uint8_t>&
         ++counts.images;
     }
     // The cells of pairs that IsSjis rejects are empty and never read.
-    counts.empty += static_cast<int>(pondrel::FontSjisCells) - counts.images - counts.fillers -
-                    counts.empty;
+    counts.empty +=
+        static_cast<int>(pondrel::FontSjisCells) - counts.images - counts.fillers - counts.empty;
     listedButMapped.Print();
     unlistedUnmapped.Print();
     noGlyph.Print();
@@ -372,7 +371,8 @@ bool BuildFontGb(const HexFont& font, Decoder& eucCn, Decoder& cp936,
     CodeList extrasDrawn("codes outside GB2312 drawn from code page 936");
     CodeList extrasMapped("codes outside GB2312 that EUC-CN maps");
     for (std::size_t index = 0; index < pondrel::FontGbCells; ++index) {
-        const auto code = static_cast<std::uint32_t>((0xA1 + index / 94) << 8 | (0xA1 + index % 94));
+        const auto code =
+            static_cast<std::uint32_t>((0xA1 + index / 94) << 8 | (0xA1 + index % 94));
         std::optional<char32_t> codePoint = eucCn.Decode(code, 2);
         if (InRanges(GbForcedEmpty, code)) {
             ++counts.empty;
