@@ -1,0 +1,56 @@
+# Version blocks of files, resource modules and the locale question.
+
+# Window-free: the ELF section and resource-file readers behind "the version block of a file".
+pondrel_core_library(pondrel_version_file
+    SOURCES
+        byte_source.cpp
+        elf_section.cpp
+        resource_file.cpp
+        version_block.cpp)
+
+# pondrel_version_block(DESCRIPTION OUTPUT): OUTPUT is the VS_VERSIONINFO block that mkversion
+# writes from DESCRIPTION (format in tools/mkversion/version_writer.h).
+function(pondrel_version_block description output)
+    add_custom_command(OUTPUT "${output}"
+        COMMAND mkversion "${description}" "${output}"
+        DEPENDS mkversion "${description}"
+        COMMENT "Version block ${output}"
+        VERBATIM)
+endfunction()
+
+if(PONDREL_GUI)
+    # pondrel_resource_module(TARGET OUTPUT file VERSION description [TRANSLATIONS qm ...])
+    # A resource module: a Qt binary resource file with the version block at version/pondrel.ver
+    # and each translation at translations/NAME.qm, stored uncompressed.
+    function(pondrel_resource_module target)
+        cmake_parse_arguments(ARG "" "OUTPUT;VERSION" "TRANSLATIONS" ${ARGN})
+        set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+        pondrel_version_block("${ARG_VERSION}" "${work}/pondrel.ver")
+        set(entries "    <file alias=\"version/pondrel.ver\">${work}/pondrel.ver</file>\n")
+        foreach(qm ${ARG_TRANSLATIONS})
+            get_filename_component(name "${qm}" NAME)
+            string(APPEND entries "    <file alias=\"translations/${name}\">${qm}</file>\n")
+        endforeach()
+        file(WRITE "${work}/module.qrc"
+            "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n${entries}</qresource>\n</RCC>\n")
+        add_custom_command(OUTPUT "${ARG_OUTPUT}"
+            COMMAND Qt6::rcc --binary --no-compress "${work}/module.qrc" -o "${ARG_OUTPUT}"
+            DEPENDS "${work}/module.qrc" "${work}/pondrel.ver" ${ARG_TRANSLATIONS}
+            COMMENT "Resource module ${ARG_OUTPUT}"
+            VERBATIM)
+        add_custom_target(${target} ALL DEPENDS "${ARG_OUTPUT}")
+    endfunction()
+endif()
+
+if(PONDREL_GUI)
+    # The English resource module and the locale question (Qt Core).
+    add_library(pondrel_resource_module STATIC
+        resource_module.cpp
+        resource_module.h
+        system_locale.cpp
+        system_locale.h)
+    target_include_directories(pondrel_resource_module PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(pondrel_resource_module
+        PUBLIC Qt6::Core
+        PRIVATE pondrel_version_file pondrel_qt_settings)
+endif()
