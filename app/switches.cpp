@@ -6,7 +6,9 @@ namespace pondrel {
 
 namespace {
 
-char LowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+char LowerAscii(char c) {
+    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+}
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
@@ -71,6 +73,8 @@ void InitProgramSwitches(Switches switches) {
     program.set = true;
 }
 
-const Switches& ProgramSwitches() { return Program().switches; }
+const Switches& ProgramSwitches() {
+    return Program().switches;
+}
 
 } // namespace pondrel

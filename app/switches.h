@@ -11,10 +11,10 @@
 namespace pondrel {
 
 struct Switches {
-    bool NoTimeout = false;    // "notimeout": no receive time-out and no keep-alive
-    bool BlackOnWhite = false; // "bw", unless "wb" is given too
-    bool WhiteOnBlack = false; // "wb"
-    bool ZoneMode = false;     // "zone": the selection dialog filters scans by zone
+    bool NoTimeout = false;          // "notimeout": no receive time-out and no keep-alive
+    bool BlackOnWhite = false;       // "bw", unless "wb" is given too
+    bool WhiteOnBlack = false;       // "wb"
+    bool ZoneMode = false;           // "zone": the selection dialog filters scans by zone
     std::string PresetTargetAddress; // rest of the last "/ip=" parameter, "" when none
 
     bool Monochrome() const { return BlackOnWhite || WhiteOnBlack; }

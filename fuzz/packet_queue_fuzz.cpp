@@ -2,11 +2,10 @@
 // Whatever comes out must be whole packets whose lengths fit their items.
 #include "link/packet_queue.h"
 
-#include <fuzzer/FuzzedDataProvider.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fuzzer/FuzzedDataProvider.h>
 #include <vector>
 
 namespace {
@@ -31,7 +30,8 @@ public:
         if (count <= 0 || pending_.empty()) {
             return -1;
         }
-        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), pending_.size());
+        const std::size_t n =
+            std::min<std::size_t>(static_cast<std::size_t>(count), pending_.size());
         std::memcpy(buffer, pending_.data(), n);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
         return static_cast<int>(n);
@@ -60,11 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Check(source.ReceiveLength() == 0);
         Check(queue.BufferedLength() >= 0 &&
               queue.BufferedLength() <= static_cast<int>(pondrel::PacketQueue::RecvBufSize));
-        queue.Drain([](bool) {}, [](pondrel::PacketItem& item) {
-            Check(std::memcmp(item.bytes.data(), "LCDS", 4) == 0);
-            Check(item.length() <= pondrel::PacketItem::PayloadCapacity);
-            Check(item.payload().size() == item.length());
-        });
+        queue.Drain([](bool) {},
+                    [](pondrel::PacketItem& item) {
+                        Check(std::memcmp(item.bytes.data(), "LCDS", 4) == 0);
+                        Check(item.length() <= pondrel::PacketItem::PayloadCapacity);
+                        Check(item.payload().size() == item.length());
+                    });
     }
     return 0;
 }

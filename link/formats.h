@@ -13,7 +13,7 @@
 namespace pondrel {
 
 // Command codes, the first u16 of every record.
-inline constexpr std::uint16_t cmdInit = 0x1000;  // SetupRec from the instrument, SetupReplyRec back
+inline constexpr std::uint16_t cmdInit = 0x1000; // SetupRec from the instrument, SetupReplyRec back
 inline constexpr std::uint16_t cmdClear = 0x1001; // ClearRec
 inline constexpr std::uint16_t cmdPixel = 0x1002; // PixelRec from the instrument, TouchRec back
 inline constexpr std::uint16_t cmdLine = 0x1003;  // LineRec
@@ -22,7 +22,9 @@ inline constexpr std::uint16_t cmdText = 0x1005;  // TextRec, drawn
 inline constexpr std::uint16_t cmdText2 = 0x1006; // TextRec of a second kind, skipped
 inline constexpr std::uint16_t cmdAlive = 0x1007; // KeepAliveRec, both ways
 
-inline constexpr bool IsValidCommand(std::uint16_t cmd) { return cmd >= cmdInit && cmd <= cmdAlive; }
+inline constexpr bool IsValidCommand(std::uint16_t cmd) {
+    return cmd >= cmdInit && cmd <= cmdAlive;
+}
 
 // An InstrColor that stands for no colour: no rectangle fill, a transparent text background.
 inline constexpr std::uint32_t InstrColorNone = 0xFFFFFFFD;

@@ -7,7 +7,9 @@
 
 namespace pondrel {
 
-void SetMagic(PacketItem& item) { std::copy(PacketMagic.begin(), PacketMagic.end(), item.bytes.begin()); }
+void SetMagic(PacketItem& item) {
+    std::copy(PacketMagic.begin(), PacketMagic.end(), item.bytes.begin());
+}
 
 OutgoingMessage BuildMessage(std::uint16_t command, std::uint16_t a, std::uint16_t b,
                              std::uint32_t c) {
@@ -36,7 +38,9 @@ OutgoingMessage BuildSetupReply(MonochromeSwitch monochrome, TimeoutSwitch timeo
     return BuildMessage(cmdInit, a, 0, c);
 }
 
-OutgoingMessage BuildKeepAlive() { return BuildMessage(cmdAlive, 0, 0, 0); }
+OutgoingMessage BuildKeepAlive() {
+    return BuildMessage(cmdAlive, 0, 0, 0);
+}
 
 OutgoingMessage BuildTouch(int x, int y) {
     return BuildMessage(cmdPixel, static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0);

@@ -33,7 +33,8 @@ void PacketQueue::CutPackets() {
             RecvLen = 0;
             return;
         }
-        const std::size_t payloadLength = ReadHost16(header.data() + offsetof(PacketHeader, length));
+        const std::size_t payloadLength =
+            ReadHost16(header.data() + offsetof(PacketHeader, length));
         if (payloadLength > PacketItem::PayloadCapacity) {
             // No item can hold this packet and there is no way to find the next header in the
             // stream, so it goes like a bad magic: the buffer is dropped and reading starts afresh.

@@ -19,11 +19,17 @@ void SwapField(std::uint8_t* record, std::size_t offset) {
 
 } // namespace
 
-void SwapBytes(std::uint8_t* bytes, std::size_t n) { std::reverse(bytes, bytes + n); }
+void SwapBytes(std::uint8_t* bytes, std::size_t n) {
+    std::reverse(bytes, bytes + n);
+}
 
-void Swap16(std::span<std::uint8_t, 2> field) { SwapField<2>(field.data(), 0); }
+void Swap16(std::span<std::uint8_t, 2> field) {
+    SwapField<2>(field.data(), 0);
+}
 
-void Swap32(std::span<std::uint8_t, 4> field) { SwapField<4>(field.data(), 0); }
+void Swap32(std::span<std::uint8_t, 4> field) {
+    SwapField<4>(field.data(), 0);
+}
 
 void SwapCmdRec(std::span<std::uint8_t, CmdRecSize> record) {
     std::uint8_t* r = record.data();

@@ -4,7 +4,6 @@
 // case broke: INSTANTIATE_TEST_SUITE_P(Rows, SomeTest, ::testing::ValuesIn(kCases), CaseName{});
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 namespace pondrel::testing {

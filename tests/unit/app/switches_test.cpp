@@ -1,5 +1,4 @@
 #include "app/switches.h"
-
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
@@ -35,29 +34,58 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{"WbAlone", {"-wb"}, false, false, true, false, ""},
         SwitchCase{"BwAlone", {"-bw"}, false, true, false, false, ""},
         SwitchCase{"NoTimeoutMixedCase", {"-NoTimeOut"}, true, false, false, false, ""},
-        SwitchCase{"NoTimeoutWithValueOrDoubleDash", {"-notimeout=1", "--notimeout"}, false,
-                   false, false, false, ""},
+        SwitchCase{"NoTimeoutWithValueOrDoubleDash",
+                   {"-notimeout=1", "--notimeout"},
+                   false,
+                   false,
+                   false,
+                   false,
+                   ""},
         SwitchCase{"ZoneWithSlash", {"/ZONE"}, false, false, false, true, ""},
         SwitchCase{"ZoneWithoutSwitchCharacter", {"zone"}, false, false, false, false, ""},
-        SwitchCase{"LastIpWinsAndKeepsItsCase", {"/ip=10.1.2.3", "/IP=Abc"}, false, false,
-                   false, false, "Abc"},
+        SwitchCase{"LastIpWinsAndKeepsItsCase",
+                   {"/ip=10.1.2.3", "/IP=Abc"},
+                   false,
+                   false,
+                   false,
+                   false,
+                   "Abc"},
         SwitchCase{"IpMixedCase", {"/Ip=10.1.2.3"}, false, false, false, false, "10.1.2.3"},
-        SwitchCase{"IpNeedsTheSlash", {"-ip=10.1.2.3", "ip=10.1.2.3"}, false, false, false,
-                   false, ""},
+        SwitchCase{
+            "IpNeedsTheSlash", {"-ip=10.1.2.3", "ip=10.1.2.3"}, false, false, false, false, ""},
         SwitchCase{"IpEmpty", {"/ip="}, false, false, false, false, ""},
-        SwitchCase{"EverythingAtOnce", {"x", "/notimeout", "-Bw", "/zone", "/ip=a b"}, true,
-                   true, false, true, "a b"}),
+        SwitchCase{"EverythingAtOnce",
+                   {"x", "/notimeout", "-Bw", "/zone", "/ip=a b"},
+                   true,
+                   true,
+                   false,
+                   true,
+                   "a b"}),
     pondrel::testing::CaseName{});
 
 TEST(FindCmdLineSwitchTest, AcceptsOneSwitchCharacterAndTheExactName) {
     const std::pair<const char*, bool> cases[] = {
-        {"-ENU", true},   {"/Enu", true},  {"-enu", true},   {"-enus", false},
-        {"--enu", false}, {"-enu=1", false}, {"enu", false}, {"", false},
-        {"-", false},
+        {"-ENU", true},    {"/Enu", true}, {"-enu", true}, {"-enus", false}, {"--enu", false},
+        {"-enu=1", false}, {"enu", false}, {"", false},    {"-", false},
     };
     for (const auto& [parameter, present] : cases) {
         EXPECT_EQ(FindCmdLineSwitch({parameter}, "enu"), present) << parameter;
     }
+}
+
+} // namespace
+} // namespace pondrel
+
+namespace pondrel {
+namespace {
+
+TEST(ProgramSwitchesTest, AreSetOnceAndThenFixed) {
+    EXPECT_FALSE(ProgramSwitches().NoTimeout);
+    InitProgramSwitches(ReadSwitches({"-notimeout", "/ip=10.0.0.1"}));
+    EXPECT_TRUE(ProgramSwitches().NoTimeout);
+    EXPECT_EQ(ProgramSwitches().PresetTargetAddress, "10.0.0.1");
+    EXPECT_THROW(InitProgramSwitches(Switches{}), std::logic_error);
+    EXPECT_TRUE(ProgramSwitches().NoTimeout);
 }
 
 } // namespace

@@ -1,9 +1,7 @@
 #include "link/messages.h"
-
 #include "tests/support/case_name.h"
 
 #include <gtest/gtest.h>
-
 #include <sstream>
 
 namespace pondrel {

@@ -1,10 +1,8 @@
 #include "link/packet_queue.h"
-
 #include "link/swap_setting.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -34,8 +32,14 @@ private:
 };
 
 Bytes Packet(std::size_t payloadLength, std::uint8_t fill) {
-    Bytes p = {'L', 'C', 'D', 'S', static_cast<std::uint8_t>(payloadLength >> 8),
-               static_cast<std::uint8_t>(payloadLength & 0xFF), 0, 0};
+    Bytes p = {'L',
+               'C',
+               'D',
+               'S',
+               static_cast<std::uint8_t>(payloadLength >> 8),
+               static_cast<std::uint8_t>(payloadLength & 0xFF),
+               0,
+               0};
     p.insert(p.end(), payloadLength, fill);
     return p;
 }
@@ -145,22 +149,25 @@ TEST_F(PacketQueueTest, DiscardForgetsQueuedAndPartialPackets) {
 TEST_F(PacketQueueTest, DrainSwitchesTheTimerOffPerPacketAndOnAtTheEnd) {
     Read(Concat({Packet(1, 1), Packet(1, 2)}));
     std::string events;
-    queue.Drain([&](bool on) { events += on ? "on " : "off "; },
-                [&](PacketItem& item) { events += "proc" + std::to_string(item.payload()[0]) + " "; });
+    queue.Drain(
+        [&](bool on) { events += on ? "on " : "off "; },
+        [&](PacketItem& item) { events += "proc" + std::to_string(item.payload()[0]) + " "; });
     EXPECT_EQ(events, "off proc1 off proc2 on ");
 
     events.clear();
-    queue.Drain([&](bool on) { events += on ? "on " : "off "; }, [&](PacketItem&) { events += "proc "; });
+    queue.Drain([&](bool on) { events += on ? "on " : "off "; },
+                [&](PacketItem&) { events += "proc "; });
     EXPECT_EQ(events, "on ");
 }
 
 TEST_F(PacketQueueTest, AnInterpreterThatEndsTheLinkStopsTheDrain) {
     Read(Concat({Packet(1, 1), Packet(1, 2), Packet(1, 3)}));
     int processed = 0;
-    queue.Drain([](bool) {}, [&](PacketItem&) {
-        ++processed;
-        queue.DiscardPackets();
-    });
+    queue.Drain([](bool) {},
+                [&](PacketItem&) {
+                    ++processed;
+                    queue.DiscardPackets();
+                });
     EXPECT_EQ(processed, 1);
     EXPECT_EQ(queue.QueuedCount(), 0u);
 }

@@ -1,11 +1,9 @@
 #include "link/swap_setting.h"
-
 #include "tests/support/case_name.h"
-
-#include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <numeric>
 #include <vector>
 
@@ -29,24 +27,24 @@ TEST(SwapSettingTest, CmdRecConvertsCommandABAndCAndLeavesReserved) {
 TEST(SwapSettingTest, LineRecLeavesReservedAtOffset10) {
     auto r = Iota<16>();
     SwapLineRec(r);
-    EXPECT_EQ(r, (std::array<std::uint8_t, 16>{2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 11, 12, 16, 15, 14,
-                                               13}));
+    EXPECT_EQ(
+        r, (std::array<std::uint8_t, 16>{2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 11, 12, 16, 15, 14, 13}));
 }
 
 TEST(SwapSettingTest, RectRecConvertsBothColours) {
     auto r = Iota<20>();
     SwapRectRec(r);
-    EXPECT_EQ(r, (std::array<std::uint8_t, 20>{2, 1, 4, 3, 6, 5, 8, 7, 10, 9, 11, 12, 16, 15, 14,
-                                               13, 20, 19, 18, 17}));
+    EXPECT_EQ(r, (std::array<std::uint8_t, 20>{2,  1,  4,  3,  6,  5,  8,  7,  10, 9,
+                                               11, 12, 16, 15, 14, 13, 20, 19, 18, 17}));
 }
 
 TEST(SwapSettingTest, TextRecConvertsTheHeadOnly) {
     std::array<std::uint8_t, 28> r{};
     std::iota(r.begin(), r.end(), std::uint8_t{1});
     SwapTextRec(std::span(r).first<20>());
-    EXPECT_EQ(r, (std::array<std::uint8_t, 28>{2,  1,  4,  3,  6,  5,  8,  7,  12, 11,
-                                               10, 9,  16, 15, 14, 13, 20, 19, 18, 17,
-                                               21, 22, 23, 24, 25, 26, 27, 28}));
+    EXPECT_EQ(
+        r, (std::array<std::uint8_t, 28>{2,  1,  4,  3,  6,  5,  8,  7,  12, 11, 10, 9,  16, 15,
+                                         14, 13, 20, 19, 18, 17, 21, 22, 23, 24, 25, 26, 27, 28}));
 }
 
 TEST(SwapSettingTest, ConvertingTwiceRestoresEveryLayout) {
@@ -109,8 +107,8 @@ TEST(CheckHeaderTest, SecondPassPutsTheLengthBackIntoWireOrder) {
 }
 
 TEST(TextRecSizeTest, TextFieldIsRoundedUpToFourBytes) {
-    const std::pair<std::uint16_t, std::size_t> cases[] = {
-        {0, 20}, {1, 24}, {4, 24}, {5, 28}, {8, 28}, {65535, 20 + 65536}};
+    const std::pair<std::uint16_t, std::size_t> cases[] = {{0, 20}, {1, 24}, {4, 24},
+                                                           {5, 28}, {8, 28}, {65535, 20 + 65536}};
     for (const auto& [length, size] : cases) {
         EXPECT_EQ(TextRecSize(length), size) << "L = " << length;
     }
