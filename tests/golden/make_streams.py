@@ -126,11 +126,23 @@ def text_932():
     return s
 
 
+def text_cjk():
+    """The same bytes under each code page: GB2312 and Hangul pairs, their Shift-JIS fallback."""
+    s = packet(setup(320, 240, 1), clear(0x00))
+    pairs = bytes([0xB0, 0xA1, 0xF7, 0xFE, 0xF9, 0xFB, 0xF9, 0xFC, 0xFE, 0xFE])
+    hangul = bytes([0xB0, 0xA1, 0xC8, 0xFE, 0xB1, 0x41, 0xE0, 0xA1])
+    s += packet(text(0, 0, 0x3F, 0x30, 0, pairs),
+                text(0, 20, 0x3F, 0x0C, 4, hangul),
+                text(0, 60, 0x0C, NONE, 2, bytes([0x82, 0xA0, 0x41, 0xB1, 0])))
+    return s
+
+
 SCENES = {
     "shapes_2bit": shapes_2bit,
     "colour16": colour16,
     "mono": mono,
     "text_932": text_932,
+    "text_cjk": text_cjk,
 }
 
 if __name__ == "__main__":
