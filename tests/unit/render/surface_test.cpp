@@ -199,6 +199,24 @@ TEST(SurfaceTest, ClippedLinesTakeThePixelsOfTheWholeLine) {
     }
 }
 
+// Fills of whole rows take another road than fills of parts of rows; both must stop at the
+// rectangle's edges.
+TEST(SurfaceTest, FullWidthFillsOfManyRowsStopAtTheirRows) {
+    Surface s(480, 240);
+    for (const WindowColor colour : {0x123456u, 0xFFFFFFu, 0u}) {
+        s.SetBrushColor(0x0000FF);
+        s.FillRect(0, 0, 480, 240);
+        s.SetBrushColor(colour);
+        s.FillRect(-5, 7, 500, 201);
+        for (int y = 0; y < 240; ++y) {
+            const WindowColor expected = y >= 7 && y < 201 ? colour : 0x0000FF;
+            for (int x = 0; x < 480; ++x) {
+                ASSERT_EQ(s.Pixel(x, y), expected) << x << "," << y;
+            }
+        }
+    }
+}
+
 TEST(SurfaceTest, TheNoColourValuePaintsBlackAndOtherColoursPassUnchanged) {
     Surface s(4, 1);
     s.SetBrushColor(0xFFFFFF);
