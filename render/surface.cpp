@@ -2,8 +2,33 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 namespace pondrel {
+
+namespace {
+
+// Paints n pixels from p on. Long runs go through the C library's memset and memcpy, which
+// use the widest stores the processor has: a full-screen clear costs little more than a memset
+// of the buffer. A colour whose four bytes are alike is a memset; any other is written into
+// the first block and copied on from there, the block staying in the first-level cache.
+void FillRun(WindowColor* p, std::size_t n, WindowColor colour) {
+    constexpr std::size_t Block = 2048;
+    const auto byte = static_cast<std::uint8_t>(colour);
+    if (colour == byte * 0x01010101u) {
+        std::memset(p, byte, n * sizeof(WindowColor));
+        return;
+    }
+    const std::size_t first = std::min(n, Block);
+    std::fill(p, p + first, colour);
+    for (std::size_t done = first; done < n;) {
+        const std::size_t k = std::min(Block, n - done);
+        std::memcpy(p + done, p, k * sizeof(WindowColor));
+        done += k;
+    }
+}
+
+} // namespace
 
 Surface::Surface(int width, int height)
     : width_(std::max(width, 0)), height_(std::max(height, 0)),
@@ -26,8 +51,7 @@ void Surface::FillRect(int left, int top, int right, int bottom) {
     }
     if (left == 0 && right == width_) {
         // Whole rows lie back to back: one run, as fast as the memory allows.
-        std::fill(pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, top)),
-                  pixels_.begin() + static_cast<std::ptrdiff_t>(Index(0, bottom)), brush_);
+        FillRun(pixels_.data() + Index(0, top), Index(0, bottom) - Index(0, top), brush_);
         return;
     }
     for (int y = top; y < bottom; ++y) {

@@ -1,0 +1,199 @@
+// The time of interpreting one packet, for the packets that an instrument sends most, beside a
+// plain memset of the back buffer as the yardstick. ProcPacket converts the records in place,
+// so every iteration starts from a fresh copy of the packet; BM_ItemCopy times that copy alone.
+// The counter allocs_per_packet counts the heap allocations made while the packets are drawn.
+
+#include "cg/cg.h"
+#include "link/formats.h"
+#include "render/renderer.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+} // namespace
+
+// The replacement pair allocates with malloc and frees with free; GCC cannot see that they
+// belong together once the calls are inlined.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) {
+        return p;
+    }
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+class NullHost : public pondrel::RenderHost {
+public:
+    void SendToInstrument(const pondrel::OutgoingMessage&) override {}
+    void RestartTimeout() override {}
+    void StartKeepAlive() override {}
+    void FitClientToScreen(int, int) override {}
+    void ShowBackBuffer(const pondrel::Surface& screen) override {
+        benchmark::DoNotOptimize(screen.Row(0));
+    }
+};
+
+void Put16(Bytes& b, std::uint16_t v) {
+    b.push_back(static_cast<std::uint8_t>(v >> 8));
+    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
+}
+void Put32(Bytes& b, std::uint32_t v) {
+    Put16(b, static_cast<std::uint16_t>(v >> 16));
+    Put16(b, static_cast<std::uint16_t>(v & 0xFFFF));
+}
+void Cmd(Bytes& b, std::uint16_t cmd, std::uint16_t a, std::uint16_t bb, std::uint32_t c) {
+    Put16(b, cmd);
+    Put16(b, a);
+    Put16(b, bb);
+    Put16(b, 0);
+    Put32(b, c);
+}
+
+pondrel::PacketItem MakeItem(const Bytes& payload) {
+    pondrel::PacketItem item;
+    std::memcpy(item.bytes.data(), "LCDS", 4);
+    const auto length = static_cast<std::uint16_t>(payload.size());
+    std::memcpy(item.bytes.data() + 4, &length, 2); // host order, as the framing leaves it
+    std::memcpy(item.bytes.data() + pondrel::PacketHeaderSize, payload.data(), payload.size());
+    return item;
+}
+
+// Draws the packet once per iteration from a fresh copy. The renderer is set up for a 480 x 240
+// colour screen first, as after a SetupRec.
+void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPerPacket) {
+    NullHost host;
+    pondrel::Renderer renderer(pondrel::Switches{}, host);
+    renderer.ScreenWidth = 480;
+    renderer.ScreenHeight = 240;
+    renderer.IsColor16 = true;
+    const pondrel::PacketItem original = MakeItem(payload);
+    pondrel::PacketItem item;
+    const long allocationsBefore = allocations.load();
+    for (auto _ : state) {
+        item = original;
+        renderer.ProcPacket(item);
+        benchmark::ClobberMemory();
+    }
+    const auto iterations = static_cast<double>(state.iterations());
+    state.counters["allocs_per_packet"] =
+        static_cast<double>(allocations.load() - allocationsBefore) / iterations;
+    state.counters["packets/s"] = benchmark::Counter(iterations, benchmark::Counter::kIsRate);
+    if (paintedPerPacket > 0) {
+        state.counters["painted_px/s"] =
+            benchmark::Counter(paintedPerPacket * iterations, benchmark::Counter::kIsRate);
+    }
+}
+
+void BM_Memset(benchmark::State& state) {
+    std::vector<std::uint32_t> buffer(480 * 240);
+    int value = 0;
+    for (auto _ : state) {
+        std::memset(buffer.data(), ++value & 0xFF, buffer.size() * sizeof(std::uint32_t));
+        benchmark::DoNotOptimize(buffer.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_Memset);
+
+void BM_ItemCopy(benchmark::State& state) {
+    const pondrel::PacketItem original = MakeItem(Bytes(1200, 0x10));
+    pondrel::PacketItem item;
+    for (auto _ : state) {
+        item = original;
+        benchmark::DoNotOptimize(item.bytes.data());
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_ItemCopy);
+
+void BM_ProcPacket_FullScreenClear(benchmark::State& state) {
+    Bytes p;
+    Cmd(p, pondrel::cmdClear, 0, 0, 0x001F);
+    RunPackets(state, p, 480.0 * 240.0);
+}
+BENCHMARK(BM_ProcPacket_FullScreenClear);
+
+void BM_ProcPacket_100Pixels(benchmark::State& state) {
+    Bytes p;
+    for (int i = 0; i < 100; ++i) {
+        Cmd(p, pondrel::cmdPixel, static_cast<std::uint16_t>(i * 4),
+            static_cast<std::uint16_t>(i * 2), static_cast<std::uint32_t>(i * 655));
+    }
+    RunPackets(state, p, 100);
+}
+BENCHMARK(BM_ProcPacket_100Pixels);
+
+void BM_ProcPacket_50FilledRects(benchmark::State& state) {
+    Bytes p;
+    for (int i = 0; i < 50; ++i) {
+        const auto x = static_cast<std::uint16_t>((i % 10) * 44);
+        const auto y = static_cast<std::uint16_t>((i / 10) * 44);
+        Put16(p, pondrel::cmdRect);
+        Put16(p, x);
+        Put16(p, y);
+        Put16(p, static_cast<std::uint16_t>(x + 39));
+        Put16(p, static_cast<std::uint16_t>(y + 39));
+        Put16(p, 0);
+        Put32(p, 0xFFFF);
+        Put32(p, static_cast<std::uint32_t>(i * 1311));
+    }
+    RunPackets(state, p, 50.0 * 40 * 40);
+}
+BENCHMARK(BM_ProcPacket_50FilledRects);
+
+// Text records that fill a 1200-byte payload: 33 records of 8 single-byte and 4 double-byte
+// characters (code page 932) at places where every box lies inside the back buffer, and a
+// keep-alive for the last 12 bytes. The painted pixels counted are those of the boxes, each
+// painted once by the background fill; the dots painted over them are not counted.
+void BM_ProcPacket_Text(benchmark::State& state) {
+    const auto sizeMode = static_cast<std::uint32_t>(state.range(0));
+    const int s = sizeMode == 4 ? 2 : 1;
+    pondrel::CodePage = 932;
+    const std::uint8_t text[16] = {'P', 'o', 'n', 'd', 0x82, 0xA0, 0x82, 0xA2,
+                                   'r', 'e', 'l', '1', 0x93, 0xFA, 0x96, 0x7B};
+    Bytes p;
+    for (int r = 0; r < 33; ++r) {
+        const int x = s == 1 ? (r % 3) * 160 : (r % 2) * 220;
+        const int y = s == 1 ? (r / 3) * 20 : ((r / 2) % 7) * 30;
+        Put16(p, pondrel::cmdText);
+        Put16(p, sizeof text);
+        Put16(p, static_cast<std::uint16_t>(x));
+        Put16(p, static_cast<std::uint16_t>(y));
+        Put32(p, 0xFFFF);
+        Put32(p, 0x001F);
+        Put32(p, sizeMode);
+        p.insert(p.end(), std::begin(text), std::end(text));
+    }
+    Cmd(p, pondrel::cmdAlive, 0, 0, 0);
+    if (p.size() != 1200) {
+        state.SkipWithError("the text packet must fill 1200 bytes");
+        return;
+    }
+    const double boxes = 8.0 * (8 * s + 1) * (16 * s + 1) + 4.0 * (16 * s + 1) * (16 * s + 1);
+    RunPackets(state, p, 33 * boxes);
+}
+BENCHMARK(BM_ProcPacket_Text)->Arg(0)->Arg(4)->ArgName("size_mode");
+
+} // namespace
+
+BENCHMARK_MAIN();
