@@ -224,6 +224,7 @@ TEST_F(Link, RefusedConnectionIsReportedThenNotConnected) {
     ASSERT_TRUE(WaitFor([&] { return driver.Boxes().size() == 1; }));
     EXPECT_EQ(driver.Boxes()[0].text, QStringLiteral("接続できませんでした"));
     EXPECT_EQ(driver.Boxes()[0].icon, QMessageBox::NoIcon);
+    EXPECT_EQ(driver.Boxes()[0].caption, QStringLiteral("Pondrel"));
     ASSERT_TRUE(WaitFor([&] { return form->ui->ConnectBtn->isEnabled(); }));
     EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
     EXPECT_FALSE(form->ClientSocket.Active());
