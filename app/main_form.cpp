@@ -165,8 +165,15 @@ void TMainForm::StatusBarResize() {
     ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120);
 }
 
+// The screen size comes from the instrument. Like the platform that the program grew up on, the
+// window grows no larger than the desktop: a hostile size of 65535 x 65535 would otherwise ask the
+// window system for a window, and a backing store, of gigabytes.
 void TMainForm::FitClientToScreen(int screenWidth, int screenHeight) {
-    setFixedSize(ui->Panel1->width() + screenWidth, ui->StatusBar->height() + screenHeight);
+    QSize client(ui->Panel1->width() + screenWidth, ui->StatusBar->height() + screenHeight);
+    if (const QScreen* shown = screen()) {
+        client = client.boundedTo(shown->virtualSize());
+    }
+    setFixedSize(client);
 }
 
 void TMainForm::AboutBtnClick() {

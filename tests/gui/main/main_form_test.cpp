@@ -161,6 +161,18 @@ TEST_F(Link, PacketsArrivingInPiecesAreDrawnIntoThePicture) {
     EXPECT_TRUE(form->TimeoutTimer.Enabled()); // and the time-out counts
 }
 
+// An instrument may announce any screen size; the window grows no larger than the desktop and
+// the program goes on drawing.
+TEST_F(Link, HugeScreenSizeIsBoundedByTheDesktop) {
+    Connect();
+    Draw(Packet({SetupRecord(65535, 65535, 5), ClearRecord(0x1F)}));
+    const QSize desktop = form->screen()->virtualSize();
+    EXPECT_LE(form->width(), desktop.width());
+    EXPECT_LE(form->height(), desktop.height());
+    Draw(Packet({ClearRecord(0x7E0)}));
+    EXPECT_TRUE(form->ClientSocket.Active());
+}
+
 TEST_F(Link, OnlyLeftPressesOnThePictureAreSentAsTouches) {
     QTest::mousePress(form->ui->Img, Qt::LeftButton, {}, QPoint(5, 5)); // not connected yet
     Connect();
