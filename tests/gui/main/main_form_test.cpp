@@ -185,6 +185,21 @@ TEST_F(Link, OnlyLeftPressesOnThePictureAreSentAsTouches) {
     EXPECT_EQ(instrument.Received(), touch);
 }
 
+class LinkWithoutTimeout : public MainWindowTest {
+protected:
+    Parameters Arguments() const override { return {"/notimeout"}; }
+};
+
+TEST_F(LinkWithoutTimeout, SetupStartsNeitherTimerAndIsAnsweredSo) {
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
+    ASSERT_TRUE(WaitFor([&] { return instrument.Received().size() >= 20; }));
+    EXPECT_EQ(instrument.Received(),
+              QByteArray::fromHex("4c434453000c00001000000000000000ffffffff"));
+    EXPECT_FALSE(form->ResTimer.Enabled());
+    EXPECT_FALSE(form->TimeoutTimer.Enabled());
+}
+
 struct EndOfLink {
     const char* name;
     bool byInstrument;
