@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -99,8 +100,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switches.NoTimeout = (data[0] & 0x10) != 0;
     const std::size_t chunk = 1 + static_cast<std::size_t>(data[1]) * 8;
 
-    CheckingHost host(switches);
-    pondrel::Renderer renderer(switches, host);
+    // One renderer per configuration, kept from input to input and put back into its first
+    // state: a new back buffer for every input would cost more than most inputs do.
+    struct Kept {
+        explicit Kept(const pondrel::Switches& s) : host(s), renderer(s, host) {}
+        CheckingHost host;
+        pondrel::Renderer renderer;
+    };
+    static std::unique_ptr<Kept> kept[32];
+    std::unique_ptr<Kept>& slot = kept[data[0] & 0x1F];
+    if (!slot) {
+        slot = std::make_unique<Kept>(switches);
+    }
+    pondrel::Renderer& renderer = slot->renderer;
+    renderer.FillBlack();
+    renderer.CurX = 0;
+    renderer.CurY = 0;
+    renderer.ScreenWidth = 320;
+    renderer.ScreenHeight = 240;
+    renderer.IsMono = false;
+    renderer.IsColor16 = false;
+
     pondrel::PacketQueue queue;
     StreamSource source(data + 2, size - 2, chunk);
     while (source.Announce()) {

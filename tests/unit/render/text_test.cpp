@@ -333,6 +333,22 @@ TEST_F(TextTest, TextWithoutZeroInAFullFieldIsFollowedByTheNextRecord) {
     EXPECT_EQ(renderer.ScreenBmp.Pixel(33, 66), Grey);
 }
 
+// A text whose field ends exactly at the end of the payload is drawn; one whose field would
+// reach two bytes beyond it is not drawn at all.
+TEST_F(TextTest, TextFieldAtThePayloadEnd) {
+    const Bytes record =
+        Payload().Text(0, 0, 0x0C, 0x30, 0, Text({'A', 'B', 'C', 'D', 'E', 'F'})).bytes;
+    ASSERT_EQ(record.size(), 28u);
+    PacketItem whole = MakeItem(record);
+    renderer.ProcPacket(whole);
+    EXPECT_EQ(renderer.CurX, 48);
+
+    renderer.CurX = 5;
+    PacketItem cut = MakeItem(record, 26);
+    renderer.ProcPacket(cut);
+    EXPECT_EQ(renderer.CurX, 5);
+}
+
 // Background colours on a monochrome screen: black shows blue unless "bw" or "wb" is given.
 struct BackgroundCase {
     const char* name;
