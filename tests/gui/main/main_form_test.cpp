@@ -113,7 +113,7 @@ TEST_F(InEnglish, FormAndStatusComeFromTheModule) {
 
 using Link = MainWindowTest;
 
-TEST_F(Link, PacketsArrivingInPiecesAreDrawnIntoThePicture) {
+TEST_F(Link, PacketsArrivingInFragmentsAreDrawnIntoThePicture) {
     Connect();
     EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("切断"));
     EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
