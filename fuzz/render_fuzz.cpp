@@ -4,6 +4,7 @@
 // buffer and inside each item, every reply is a well-formed setup reply, and the cursor stays
 // within the range that 16-bit coordinates and screen sizes allow.
 #include "cg/cg.h"
+#include "link/chunked_stream.h"
 #include "link/messages.h"
 #include "link/packet_queue.h"
 #include "link/swap_setting.h"
@@ -45,38 +46,6 @@ public:
 private:
     pondrel::OutgoingMessage reply_;
     bool noTimeout_;
-};
-
-// Makes the stream readable a read's worth at a time, as the socket's notifications would.
-class StreamSource : public pondrel::ReceiveSource {
-public:
-    StreamSource(const std::uint8_t* data, std::size_t size, std::size_t chunk)
-        : data_(data), size_(size), chunk_(chunk) {}
-    bool Announce() {
-        if (readable_ == size_) {
-            return false;
-        }
-        readable_ = std::min(size_, readable_ + chunk_);
-        return true;
-    }
-    int ReceiveLength() override { return static_cast<int>(readable_ - read_); }
-    int ReceiveBuf(std::uint8_t* buffer, int count) override {
-        const std::size_t n =
-            std::min(readable_ - read_, static_cast<std::size_t>(std::max(count, 0)));
-        if (n == 0) {
-            return -1;
-        }
-        std::memcpy(buffer, data_ + read_, n);
-        read_ += n;
-        return static_cast<int>(n);
-    }
-
-private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t chunk_;
-    std::size_t readable_ = 0;
-    std::size_t read_ = 0;
 };
 
 void CheckState(const pondrel::Renderer& r) {
@@ -122,7 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     renderer.IsColor16 = false;
 
     pondrel::PacketQueue queue;
-    StreamSource source(data + 2, size - 2, chunk);
+    pondrel::ChunkedStream source(std::span(data + 2, size - 2), chunk);
     while (source.Announce()) {
         queue.ClientSocketRead(source);
         queue.Drain([](bool) {},

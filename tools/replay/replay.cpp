@@ -14,6 +14,7 @@
 
 #include "app/switches.h"
 #include "cg/cg.h"
+#include "link/chunked_stream.h"
 #include "link/packet_queue.h"
 #include "render/bmp_writer.h"
 #include "render/renderer.h"
@@ -45,39 +46,6 @@ public:
     void ShowBackBuffer(const Surface&) override {}
 
     std::vector<std::uint8_t> sent;
-};
-
-// Offers the stream a chunk at a time: each call of Announce makes the next chunk readable, as
-// one read notification of the socket would. Bytes that a read leaves stay readable.
-class StreamSource : public pondrel::ReceiveSource {
-public:
-    StreamSource(const std::vector<std::uint8_t>& bytes, std::size_t chunk)
-        : bytes_(bytes), chunk_(chunk) {}
-
-    bool Announce() {
-        if (readable_ == bytes_.size()) {
-            return false;
-        }
-        readable_ = std::min(bytes_.size(), readable_ + chunk_);
-        return true;
-    }
-    int ReceiveLength() override { return static_cast<int>(readable_ - read_); }
-    int ReceiveBuf(std::uint8_t* buffer, int count) override {
-        const std::size_t n =
-            std::min(readable_ - read_, static_cast<std::size_t>(std::max(count, 0)));
-        if (n == 0) {
-            return -1;
-        }
-        std::memcpy(buffer, bytes_.data() + read_, n);
-        read_ += n;
-        return static_cast<int>(n);
-    }
-
-private:
-    const std::vector<std::uint8_t>& bytes_;
-    std::size_t chunk_;
-    std::size_t readable_ = 0;
-    std::size_t read_ = 0;
 };
 
 int Fail(const std::string& message) {
@@ -165,7 +133,7 @@ int main(int argc, char** argv) {
     ReplayHost host;
     pondrel::Renderer renderer(switches, host);
     pondrel::PacketQueue queue;
-    StreamSource source(stream, chunk);
+    pondrel::ChunkedStream source(stream, chunk);
     while (source.Announce()) {
         queue.ClientSocketRead(source);
         queue.Drain([](bool) {}, [&](pondrel::PacketItem& item) { renderer.ProcPacket(item); });
