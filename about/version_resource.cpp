@@ -142,7 +142,14 @@ std::u16string VersionText(const VersionValue& value) {
 }
 
 VersionResource::VersionResource(const std::u16string& fileName) {
-    Load(ReadVersionBlock(std::filesystem::path(fileName)));
+    std::filesystem::path path;
+    try {
+        path = std::filesystem::path(fileName);
+    } catch (const std::filesystem::filesystem_error&) {
+        // A name that is not valid UTF-16 (a lone surrogate) names no file we could open.
+        return;
+    }
+    Load(ReadVersionBlock(path));
 }
 
 VersionResource::VersionResource(std::vector<std::uint8_t> block) {

@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -182,6 +183,22 @@ TEST_F(AboutBoxTest, FormHasItsControlsInTheirPlaces) {
     }
     const auto* ok = box.findChild<QPushButton*>(QStringLiteral("OKButton"));
     EXPECT_TRUE(ok->isDefault());
+}
+
+TEST_F(AboutBoxTest, PanelHasALoweredOuterAndARaisedInnerBevel) {
+    TAboutBox box;
+    auto* panel = box.findChild<QWidget*>(QStringLiteral("Panel1"));
+    const QImage image = panel->grab().toImage();
+    const auto lightness = [&](int x, int y) { return image.pixelColor(x, y).lightness(); };
+    const int right = image.width() - 1;
+    const int bottom = image.height() - 1;
+    const int background = lightness(4, image.height() / 2);
+    // Shadow outside and highlight inside at the top left, the other way round at the bottom
+    // right: an etched groove, not a single sunken edge.
+    EXPECT_LT(lightness(0, 0), background);
+    EXPECT_GT(lightness(1, 1), background);
+    EXPECT_GT(lightness(right, bottom), background);
+    EXPECT_LT(lightness(right - 1, bottom - 1), background);
 }
 
 TEST_F(AboutBoxTest, TwoLineCopyrightFitsInsideThePanel) {

@@ -279,14 +279,19 @@ TEST(DamagedBlockTest, DeepNestingIsWalkedOnlyAlongThePath) {
     EXPECT_TRUE(QueryVersionValue(node, u"\\A\\A\\A"));
 }
 
-TEST(VersionResourceTest, FileThatDoesNotExistGivesEmptyTexts) {
-    const VersionResource reader(std::u16string(u"/nonexistent/pondrel"));
-    EXPECT_FALSE(reader.HasBlock());
-    EXPECT_EQ(reader.CurrentTranslation(), u"041103a4");
-    for (const auto& text : {reader.GetProductName(), reader.GetComments(), reader.GetCompanyName(),
-                             reader.GetProductVersion(), reader.GetFileVersion(),
-                             reader.GetProgramID(), reader.GetLegalCopyright()}) {
-        EXPECT_EQ(text, u"");
+TEST(VersionResourceTest, NameOfNoReadableFileGivesEmptyTexts) {
+    // A missing file, and a name that no file can have: a lone surrogate has no UTF-8 form.
+    for (const std::u16string& name :
+         {std::u16string(u"/nonexistent/pondrel"), std::u16string(u"/tmp/pondrel\xD800")}) {
+        const VersionResource reader(name);
+        EXPECT_FALSE(reader.HasBlock());
+        EXPECT_EQ(reader.CurrentTranslation(), u"041103a4");
+        for (const auto& text :
+             {reader.GetProductName(), reader.GetComments(), reader.GetCompanyName(),
+              reader.GetProductVersion(), reader.GetFileVersion(), reader.GetProgramID(),
+              reader.GetLegalCopyright()}) {
+            EXPECT_EQ(text, u"");
+        }
     }
 }
 
