@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringList>
 
 namespace pondrel {
 
@@ -39,11 +40,22 @@ QString FormatText(const QString& pattern, const QString& argument) {
 // hold: its point sizes are replaced here, the families kept. A family that the system lacks
 // ("Tahoma", "Courier New") is matched by fontconfig to the nearest one it has, and glyphs
 // outside it (the Japanese captions) come from a CJK font by font merging.
-void UsePixelHeight(QWidget* widget, int pixels) {
+void UsePixelHeight(QWidget* widget, int pixels, const QStringList& fallbacks = {}) {
     QFont font = widget->font();
     font.setPixelSize(pixels);
+    if (!fallbacks.isEmpty()) {
+        font.setFamilies(QStringList(font.family()) + fallbacks);
+    }
     widget->setFont(font);
 }
+
+// Where "Tahoma" is missing, fontconfig's nearest match in a Japanese locale, and the font that
+// merging takes the Japanese glyphs from in any locale, is a fixed-width Gothic face, in which
+// the captions look typed. The window's texts name their faces instead: Latin from a sans face
+// of Tahoma's kind, Japanese from a proportional Gothic face. Faces the system lacks are skipped;
+// with none of them, fontconfig's choice stands.
+const QStringList WindowFontFallbacks = {QStringLiteral("DejaVu Sans"),
+                                         QStringLiteral("IPAPGothic")};
 
 void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
     socket.SendBuf(message.data(), static_cast<int>(message.size()));
@@ -73,7 +85,7 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    UsePixelHeight(this, 11);
+    UsePixelHeight(this, 11, WindowFontFallbacks);
     UsePixelHeight(ui->LtargetIP, 11);
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");
