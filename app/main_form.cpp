@@ -62,9 +62,12 @@ void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
 }
 
 // Writes the whole file or nothing: the bytes go to a temporary file beside it, which replaces
-// the file only once it is complete, so a failed save leaves an earlier file as it was.
+// the file only once it is complete, so a failed save leaves an earlier file as it was. In a
+// folder where no new file may be made, an existing file that may be written is written in
+// place, as a plain write would: the user can replace it, so the save must not fail.
 void SaveToFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     const bool written =
         file.open(QIODevice::WriteOnly) &&
         file.write(reinterpret_cast<const char*>(bytes.data()),
