@@ -121,6 +121,7 @@ const ShotCase kShots[] = {
     {"MonochromeInItsOwnColours", {}, 0, 320, 240, 8, false},
     {"MonochromeWhiteOnBlack", {"/wb"}, 0, 320, 240, 1, false},
     {"MonochromeBlackOnWhite", {"/bw"}, 0, 326, 246, 1, true},
+    {"ColourScreenInBlackOnWhiteMode", {"/bw"}, 5, 320, 240, 8, false},
 };
 
 class Screenshot : public MainWindowTest, public ::testing::WithParamInterface<ShotCase> {
