@@ -16,6 +16,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QStringList>
 
 namespace pondrel {
 
@@ -39,20 +40,34 @@ QString FormatText(const QString& pattern, const QString& argument) {
 // hold: its point sizes are replaced here, the families kept. A family that the system lacks
 // ("Tahoma", "Courier New") is matched by fontconfig to the nearest one it has, and glyphs
 // outside it (the Japanese captions) come from a CJK font by font merging.
-void UsePixelHeight(QWidget* widget, int pixels) {
+void UsePixelHeight(QWidget* widget, int pixels, const QStringList& fallbacks = {}) {
     QFont font = widget->font();
     font.setPixelSize(pixels);
+    if (!fallbacks.isEmpty()) {
+        font.setFamilies(QStringList(font.family()) + fallbacks);
+    }
     widget->setFont(font);
 }
+
+// Where "Tahoma" is missing, fontconfig's nearest match in a Japanese locale, and the font that
+// merging takes the Japanese glyphs from in any locale, is a fixed-width Gothic face, in which
+// the captions look typed. The window's texts name their faces instead: Latin from a sans face
+// of Tahoma's kind, Japanese from a proportional Gothic face. Faces the system lacks are skipped;
+// with none of them, fontconfig's choice stands.
+const QStringList WindowFontFallbacks = {QStringLiteral("DejaVu Sans"),
+                                         QStringLiteral("IPAPGothic")};
 
 void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
     socket.SendBuf(message.data(), static_cast<int>(message.size()));
 }
 
 // Writes the whole file or nothing: the bytes go to a temporary file beside it, which replaces
-// the file only once it is complete, so a failed save leaves an earlier file as it was.
+// the file only once it is complete, so a failed save leaves an earlier file as it was. In a
+// folder where no new file may be made, an existing file that may be written is written in
+// place, as a plain write would: the user can replace it, so the save must not fail.
 void SaveToFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
     QSaveFile file(path);
+    file.setDirectWriteFallback(true);
     const bool written =
         file.open(QIODevice::WriteOnly) &&
         file.write(reinterpret_cast<const char*>(bytes.data()),
@@ -73,7 +88,7 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    UsePixelHeight(this, 11);
+    UsePixelHeight(this, 11, WindowFontFallbacks);
     UsePixelHeight(ui->LtargetIP, 11);
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");

@@ -14,15 +14,14 @@
 namespace pondrel::testing {
 namespace {
 
-// A form that remembers whether it was ever shown and when it went away.
+// A form that writes down when it is shown and when it goes away.
 class Form : public QWidget {
 public:
     Form(const char* name, std::vector<std::string>& log) : name_(name), log_(log) {}
     ~Form() override { log_.push_back(std::string("destroyed ") + name_); }
-    bool shown = false;
 
 protected:
-    void showEvent(QShowEvent*) override { shown = true; }
+    void showEvent(QShowEvent*) override { log_.push_back(std::string("shown ") + name_); }
 
 private:
     const char* name_;
@@ -48,19 +47,14 @@ const StartUpFailure kFailures[] = {
 
 class Entry : public ::testing::TestWithParam<StartUpFailure> {};
 
-// A failure while the second form is made: one message box, no window, the third form never
-// made, the first one destroyed, and the entry returns 0.
+// A failure while the second form is made: one message box, no window shown, the third form
+// never made, the first one destroyed, and the entry returns 0.
 TEST_P(Entry, FailureWhileTheFormsAreMadeEndsTheProgramWithOneMessage) {
     ModalDriver driver;
     std::vector<std::string> log;
-    Form* first = nullptr;
     bool thirdMade = false;
     const int result = RunForms({
-        [&] {
-            auto form = std::make_unique<Form>("first", log);
-            first = form.get();
-            return std::unique_ptr<QWidget>(std::move(form));
-        },
+        [&] { return std::unique_ptr<QWidget>(std::make_unique<Form>("first", log)); },
         [&]() -> std::unique_ptr<QWidget> {
             GetParam().raise();
             return nullptr;
@@ -75,7 +69,6 @@ TEST_P(Entry, FailureWhileTheFormsAreMadeEndsTheProgramWithOneMessage) {
     EXPECT_EQ(driver.Boxes()[0].text, GetParam().shown);
     EXPECT_FALSE(thirdMade);
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed first"}));
-    (void)first;
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(kFailures), pondrel::testing::CaseName{});
@@ -103,7 +96,7 @@ TEST(EntryLoop, ShowsTheFirstFormAndRunsUntilItIsClosed) {
     });
     EXPECT_EQ(result, 0);
     EXPECT_TRUE(seenWhileRunning);
-    EXPECT_EQ(log, (std::vector<std::string>{"destroyed dialog", "destroyed main"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"shown main", "destroyed dialog", "destroyed main"}));
 }
 
 } // namespace

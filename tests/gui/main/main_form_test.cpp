@@ -72,6 +72,17 @@ TEST_F(StartUp, CaptionsFitTheirControls) {
     EXPECT_LE(bar.height(), ui->StatusBar->height() - 2);
 }
 
+// Where the form's own face is missing, the captions must not fall to a fixed-width face, in
+// Latin or in Japanese: there every kana is as wide as every other and each Latin letter as
+// wide as half of one.
+TEST_F(StartUp, CaptionsAreInProportionalFaces) {
+    const QFontMetrics caption = form->ui->ConnectBtn->fontMetrics();
+    EXPECT_LT(caption.horizontalAdvance(QStringLiteral("ッ")),
+              caption.horizontalAdvance(QStringLiteral("ゲ")));
+    EXPECT_LT(caption.horizontalAdvance(QStringLiteral("i")),
+              caption.horizontalAdvance(QStringLiteral("W")));
+}
+
 TEST_F(StartUp, EmptyStatusShowsTheLastTextAgain) {
     form->SetStatus(QString());
     EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));

@@ -5,7 +5,11 @@
 #include "ui_main_form.h"
 
 #include <gtest/gtest.h>
+#include <optional>
 #include <ostream>
+#include <sys/fsuid.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
@@ -117,6 +121,7 @@ const ShotCase kShots[] = {
     {"MonochromeInItsOwnColours", {}, 0, 320, 240, 8, false},
     {"MonochromeWhiteOnBlack", {"/wb"}, 0, 320, 240, 1, false},
     {"MonochromeBlackOnWhite", {"/bw"}, 0, 326, 246, 1, true},
+    {"ColourScreenInBlackOnWhiteMode", {"/bw"}, 5, 320, 240, 8, false},
 };
 
 class Screenshot : public MainWindowTest, public ::testing::WithParamInterface<ShotCase> {
@@ -205,6 +210,52 @@ TEST_F(ScreenshotFile, FailedSaveKeepsTheEarlierFile) {
 
     EXPECT_TRUE(form->ClientSocket.Active());
     EXPECT_TRUE(form->ui->ScreenShotBtn->isEnabled());
+}
+
+// Runs the file accesses of this thread as another user while it lives: as root, the user
+// "nobody", without root's right to write anywhere; otherwise as oneself.
+class FileAccessAsUser {
+public:
+    FileAccessAsUser() : previous_(setfsuid(Uid())) {}
+    ~FileAccessAsUser() { setfsuid(previous_); }
+    FileAccessAsUser(const FileAccessAsUser&) = delete;
+    FileAccessAsUser& operator=(const FileAccessAsUser&) = delete;
+
+    static uid_t Uid() { return geteuid() == 0 ? 65534 : geteuid(); }
+
+private:
+    int previous_;
+};
+
+// A file that the user may replace, in a folder where the user may make no new file: the
+// picture is written into the file itself.
+TEST_F(ScreenshotFile, FileInAFolderClosedToNewFilesIsReplaced) {
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
+    const QString path = folder.filePath(QStringLiteral("shared.bmp"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier picture");
+    earlier.close();
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(chown(name.constData(), FileAccessAsUser::Uid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_EQ(chmod(name.constData(), 0644), 0);
+    const QByteArray folderName = QFile::encodeName(folder.path());
+    ASSERT_EQ(chmod(folderName.constData(), 0555), 0);
+
+    {
+        std::optional<FileAccessAsUser> asUser;
+        ModalDriver driver(SaveAs(path, [&] { asUser.emplace(); }));
+        QTest::mouseClick(form->ui->ScreenShotBtn, Qt::LeftButton);
+        asUser.reset();
+        EXPECT_EQ(driver.Boxes().size(), 1u); // only the question about replacing the file
+    }
+    chmod(folderName.constData(), 0700);
+
+    const ReadBack file = ReadBmp(path);
+    EXPECT_EQ(file.width, 320);
+    EXPECT_EQ(file.height, 240);
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 }
 
 } // namespace
