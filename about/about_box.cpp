@@ -2,6 +2,7 @@
 
 #include "about/version_resource.h"
 #include "app/language.h"
+#include "platform/form_font.h"
 #include "platform/resource_module.h"
 #include "ui_about_box.h"
 
@@ -24,9 +25,7 @@ std::u16string Wide(const QString& text) {
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>()) {
     ui->setupUi(this);
-    QFont font(QStringLiteral("Tahoma"));
-    font.setPixelSize(11);
-    setFont(font);
+    setFont(FormFont(11));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(298, 213);

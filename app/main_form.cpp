@@ -5,6 +5,7 @@
 #include "app/language.h"
 #include "link/messages.h"
 #include "platform/application.h"
+#include "platform/form_font.h"
 #include "platform/message_box.h"
 #include "render/screenshot.h"
 #include "ui_main_form.h"
@@ -16,7 +17,6 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
-#include <QStringList>
 
 namespace pondrel {
 
@@ -35,27 +35,6 @@ QString FormatText(const QString& pattern, const QString& argument) {
     }
     return text;
 }
-
-// The form's fonts are given by their character height in pixels, which a form file cannot
-// hold: its point sizes are replaced here, the families kept. A family that the system lacks
-// ("Tahoma", "Courier New") is matched by fontconfig to the nearest one it has, and glyphs
-// outside it (the Japanese captions) come from a CJK font by font merging.
-void UsePixelHeight(QWidget* widget, int pixels, const QStringList& fallbacks = {}) {
-    QFont font = widget->font();
-    font.setPixelSize(pixels);
-    if (!fallbacks.isEmpty()) {
-        font.setFamilies(QStringList(font.family()) + fallbacks);
-    }
-    widget->setFont(font);
-}
-
-// Where "Tahoma" is missing, fontconfig's nearest match in a Japanese locale, and the font that
-// merging takes the Japanese glyphs from in any locale, is a fixed-width Gothic face, in which
-// the captions look typed. The window's texts name their faces instead: Latin from a sans face
-// of Tahoma's kind, Japanese from a proportional Gothic face. Faces the system lacks are skipped;
-// with none of them, fontconfig's choice stands.
-const QStringList WindowFontFallbacks = {QStringLiteral("DejaVu Sans"),
-                                         QStringLiteral("IPAPGothic")};
 
 void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
     socket.SendBuf(message.data(), static_cast<int>(message.size()));
@@ -88,8 +67,10 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    UsePixelHeight(this, 11, WindowFontFallbacks);
-    UsePixelHeight(ui->LtargetIP, 11);
+    setFont(FormFont(11));
+    QFont addressFont = ui->LtargetIP->font(); // the form file's "Courier New"
+    addressFont.setPixelSize(11);
+    ui->LtargetIP->setFont(addressFont);
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");
     ConnectHandlers();

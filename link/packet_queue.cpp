@@ -59,13 +59,18 @@ void PacketQueue::CutPackets() {
 
 void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
                         const std::function<void(PacketItem&)>& procPacket) {
+    // The timer comes back on however the loop ends: an exception that leaves an interpreter is
+    // shown and the program goes on, and it must go on drawing.
+    struct TimerBackOn {
+        const std::function<void(bool)>& switchTimer;
+        ~TimerBackOn() { switchTimer(true); }
+    } backOn{switchTimer};
     while (!PacketList.empty()) {
         std::unique_ptr<PacketItem> item = std::move(PacketList.front());
         PacketList.pop_front();
         switchTimer(false);
         procPacket(*item);
     }
-    switchTimer(true);
 }
 
 void PacketQueue::DiscardPackets() {

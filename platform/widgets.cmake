@@ -3,6 +3,7 @@
 add_library(pondrel_platform_widgets STATIC
     application.h application.cpp
     client_socket.h client_socket.cpp
+    form_font.h form_font.cpp
     message_box.h message_box.cpp
     picture.h picture.cpp
     save_dialog.h save_dialog.cpp

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -170,6 +171,16 @@ TEST_F(PacketQueueTest, AnInterpreterThatEndsTheLinkStopsTheDrain) {
                 });
     EXPECT_EQ(processed, 1);
     EXPECT_EQ(queue.QueuedCount(), 0u);
+}
+
+TEST_F(PacketQueueTest, TimerComesBackOnWhenAnInterpreterThrows) {
+    Read(Concat({Packet(1, 1), Packet(1, 2)}));
+    std::string events;
+    EXPECT_THROW(queue.Drain([&](bool on) { events += on ? "on " : "off "; },
+                             [](PacketItem&) { throw std::runtime_error("bad record"); }),
+                 std::runtime_error);
+    EXPECT_EQ(events, "off on ");
+    EXPECT_EQ(queue.QueuedCount(), 1u); // the rest is drawn at the next tick
 }
 
 TEST_F(PacketQueueTest, FailedReadAddsNothing) {
