@@ -64,8 +64,9 @@ void Renderer::ProcPacket(PacketItem& item) {
     const std::span<std::uint8_t> payload = item.payload();
     const std::size_t words = item.length() / 2u;
 
+    linkEnded_ = false;
     host_.RestartTimeout();
-    for (std::size_t position = 0; position < words;) {
+    for (std::size_t position = 0; position < words && !linkEnded_;) {
         const std::size_t offset = 2 * position;
         if (offset + 2 > payload.size()) {
             break;
@@ -297,6 +298,7 @@ void Renderer::PutDot(int& x, int y, WindowColor colour, int sx, int sy) {
 }
 
 void Renderer::FillBlack() {
+    linkEnded_ = true;
     ScreenBmp.SetBrushColor(Black);
     ScreenBmp.FillRect(0, 0, ScreenBmp.Width(), ScreenBmp.Height());
 }

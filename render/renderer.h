@@ -46,8 +46,9 @@ public:
     // Interprets one packet: converts each record to host order where it lies, draws it, and
     // then shows the back buffer once. The walk ends at the end of the payload, at a command
     // code outside 0x1000-0x1007, or at a record whose bytes would run past the end of the
-    // payload (that record is neither converted nor drawn). Nothing outside the item's
-    // payload is read or written, whatever its header's length says.
+    // payload (that record is neither converted nor drawn), or once the link has ended during
+    // the walk (see FillBlack). Nothing outside the item's payload is read or written, whatever
+    // its header's length says.
     void ProcPacket(PacketItem& item);
 
     // Record handlers; each takes a record already in host order.
@@ -82,6 +83,9 @@ public:
     WindowColor ConvColor(std::uint32_t instrColor) const;
     void PutPixel(int x, int y, WindowColor colour) { ScreenBmp.SetPixel(x, y, colour); }
     // What a link going down leaves: the whole back buffer black. The drawing state stays.
+    // The setup reply's send can end the link from inside ProcPacket (a failed send runs the
+    // window's disconnect handling there and then); a FillBlack during the walk also ends the
+    // walk, so nothing of the ended link is drawn over the black picture.
     void FillBlack();
 
     // Drawing state, public as the window and the screenshot read it.
@@ -96,6 +100,7 @@ public:
 private:
     Switches switches_;
     RenderHost& host_;
+    bool linkEnded_ = false; // FillBlack ran during the walk over the current packet
 };
 
 } // namespace pondrel

@@ -136,6 +136,37 @@ TEST_F(RendererTest, KeepAliveChangesNothingButCountsAsAPacket) {
     EXPECT_EQ(renderer.ScreenWidth, 320);
 }
 
+// A setup reply whose send fails ends the link from inside the send: the window's disconnect
+// handling blackens the picture while the packet is still being walked. Nothing of that link may
+// be drawn over the black picture; the next link's packets draw again.
+TEST(RendererLinkEndTest, RecordsBehindASendThatEndsTheLinkAreNotDrawn) {
+    struct EndingHost : RecordingHost {
+        Renderer* renderer = nullptr;
+        void SendToInstrument(const OutgoingMessage& message) override {
+            RecordingHost::SendToInstrument(message);
+            renderer->FillBlack();
+        }
+    } host;
+    Renderer renderer(Switches{}, host);
+    host.renderer = &renderer;
+
+    PacketItem item = MakeItem(Payload()
+                                   .Pixel(0, 0, White2)
+                                   .Cmd(cmdInit, 400, 200, 1)
+                                   .Pixel(1, 0, White2)
+                                   .Cmd(cmdInit, 480, 272, 1)
+                                   .Pixel(2, 0, White2)
+                                   .bytes);
+    renderer.ProcPacket(item);
+    EXPECT_EQ(CountPainted(renderer.ScreenBmp), 0);
+    EXPECT_EQ(host.calls, (Calls{"restart", "keepalive", "send", "fit 400x200", "show"}));
+    EXPECT_EQ(renderer.ScreenWidth, 400); // the drawing state stays as the link left it
+
+    PacketItem next = MakeItem(Pixels(1));
+    renderer.ProcPacket(next);
+    EXPECT_EQ(renderer.ScreenBmp.Pixel(0, 0), WhiteShown);
+}
+
 TEST_F(RendererTest, RecordsAreConvertedInPlace) {
     PacketItem item = MakeItem(Payload().Line(1, 2, 3, 4, 0x05060708).bytes);
     renderer.ProcPacket(item);
