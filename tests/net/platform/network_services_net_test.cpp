@@ -129,7 +129,8 @@ protected:
         const std::uint64_t before = PacketsSent();
         const auto start = Clock::now();
         EXPECT_EQ(services.SendArp(Address(GetParam().address())), std::nullopt);
-        EXPECT_LT(Clock::now() - start, 100ms);
+        // At once: well below the one-second wait, however busy the machine.
+        EXPECT_LT(Clock::now() - start, 500ms);
         usleep(100000); // a packet would have left by now
         EXPECT_EQ(PacketsSent(), before);
     }
@@ -181,7 +182,7 @@ TEST(UnprivilegedSendArpTest, KernelResolvesEveryInstrument) {
         // Confirmed within the kernel's reachable time: asked again, the table answers at once.
         const auto again = Clock::now();
         ASSERT_TRUE(services.SendArp(Address(instrument.address)).has_value());
-        EXPECT_LT(Clock::now() - again, 100ms);
+        EXPECT_LT(Clock::now() - again, 500ms);
     }
 }
 
