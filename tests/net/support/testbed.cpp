@@ -1,0 +1,217 @@
+#include "tests/net/support/testbed.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace pondrel::testbed {
+
+namespace {
+
+std::string Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : std::string(value);
+}
+
+std::vector<std::string> Words(const std::string& text, char separator = ' ') {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    std::string word;
+    while (std::getline(in, word, separator)) {
+        if (!word.empty()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+std::vector<std::uint8_t> MacBytes(const std::string& mac) {
+    std::vector<std::uint8_t> bytes;
+    for (const std::string& part : Words(mac, ':')) {
+        bytes.push_back(static_cast<std::uint8_t>(std::stoul(part, nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::optional<Host> ParseHost(const std::string& text) {
+    const auto parts = Words(text, ',');
+    if (parts.size() != 3) {
+        return std::nullopt;
+    }
+    return Host{parts[0], parts[1], parts[2], MacBytes(parts[2])};
+}
+
+std::uint64_t Counter(const std::string& interface, const char* name) {
+    std::ifstream in("/sys/class/net/" + interface + "/statistics/" + name);
+    std::uint64_t value = 0;
+    if (!(in >> value)) {
+        throw std::runtime_error("no counter " + std::string(name) + " for " + interface);
+    }
+    return value;
+}
+
+Bed checked;
+
+} // namespace
+
+std::optional<Bed> Current(std::string& why) {
+    Bed bed;
+    bed.prefix = Variable("PONDREL_NET_PREFIX");
+    bed.pc = Variable("PONDREL_NET_PC");
+    if (bed.prefix.empty() || bed.pc.empty()) {
+        why = "not started by tests/net/testbed";
+        return std::nullopt;
+    }
+    // The same namespace as the bed's PC: the same nsfs inode.
+    struct stat mine {};
+    struct stat pc {};
+    if (stat("/proc/self/ns/net", &mine) != 0 || stat(("/run/netns/" + bed.pc).c_str(), &pc) != 0 ||
+        mine.st_dev != pc.st_dev || mine.st_ino != pc.st_ino) {
+        why = "not inside the namespace " + bed.pc;
+        return std::nullopt;
+    }
+    bed.lanInterface = Variable("PONDREL_NET_LAN_IF");
+    bed.pcAddresses = Words(Variable("PONDREL_NET_PC_ADDRESSES"));
+    bed.extraInterfaces = Words(Variable("PONDREL_NET_EXTRA_IFS"));
+    for (const std::string& text : Words(Variable("PONDREL_NET_INSTRUMENTS"))) {
+        if (const auto host = ParseHost(text)) {
+            bed.instruments.push_back(*host);
+        }
+    }
+    bed.gateway = Variable("PONDREL_NET_GATEWAY");
+    bed.far = ParseHost(Variable("PONDREL_NET_FAR"));
+    bed.work = Variable("PONDREL_NET_WORK");
+    return bed;
+}
+
+const Bed& This() {
+    return checked;
+}
+
+std::uint64_t TxPackets(const std::string& interface) {
+    return Counter(interface, "tx_packets");
+}
+std::uint64_t RxPackets(const std::string& interface) {
+    return Counter(interface, "rx_packets");
+}
+
+Zqsim::Zqsim(const std::string& program, const std::string& space,
+             const std::vector<std::string>& arguments) {
+    static int started = 0;
+    log_ = checked.work + "/zqsim-" + std::to_string(getpid()) + "-" + std::to_string(++started) +
+           ".log";
+    std::vector<std::string> words{"ip", "netns", "exec", space, program};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    words.push_back("--log");
+    words.push_back(log_);
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+
+    int out[2];
+    if (pipe2(out, O_CLOEXEC) != 0) {
+        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int error = posix_spawnp(&pid_, "ip", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(out[1]);
+    if (error != 0) {
+        close(out[0]);
+        pid_ = -1;
+        throw std::runtime_error("cannot start zqsim: " + std::string(std::strerror(error)));
+    }
+    // It says when it listens.
+    std::string said;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        pollfd entry{out[0], POLLIN, 0};
+        if (poll(&entry, 1, 100) == 1) {
+            char buffer[256];
+            const ssize_t n = read(out[0], buffer, sizeof buffer);
+            if (n <= 0) {
+                break;
+            }
+            said.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    close(out[0]);
+    if (said.rfind("zqsim: ready", 0) != 0) {
+        Stop();
+        throw std::runtime_error("zqsim did not start in " + space + ": " + said);
+    }
+}
+
+Zqsim::~Zqsim() {
+    Stop();
+}
+
+int Zqsim::Stop() {
+    if (pid_ < 0) {
+        return -1;
+    }
+    kill(pid_, SIGTERM);
+    int status = 0;
+    // Two seconds to end; then it is killed, and that is no clean end.
+    for (int i = 0; i < 200; ++i) {
+        if (waitpid(pid_, &status, WNOHANG) == pid_) {
+            pid_ = -1;
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    kill(pid_, SIGKILL);
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return 128 + SIGKILL;
+}
+
+std::vector<std::string> Zqsim::Log() const {
+    std::ifstream in(log_);
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+int RunNetTests(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (::testing::GTEST_FLAG(list_tests)) {
+        return RUN_ALL_TESTS();
+    }
+    std::string why;
+    const auto bed = Current(why);
+    if (!bed) {
+        std::fprintf(stderr,
+                     "%s: %s. Network tests send broadcasts and ARP requests; they run only "
+                     "inside the test bed: tests/net/testbed -- %s\n",
+                     argv[0], why.c_str(), argv[0]);
+        return 2;
+    }
+    checked = *bed;
+    return RUN_ALL_TESTS();
+}
+
+} // namespace pondrel::testbed
