@@ -125,4 +125,43 @@
         <translation>Bitmap files (*.bmp)|*.bmp</translation>
     </message>
 </context>
+<context>
+    <name>TZQSelectDlg</name>
+    <message>
+        <source>接続先の選択</source>
+        <translation>Select Target</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>キャンセル</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>IPアドレス</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>候補</source>
+        <translation>Found</translation>
+    </message>
+    <message>
+        <source>再スキャン</source>
+        <translation>Rescan</translation>
+    </message>
+    <message>
+        <source>IPアドレスを指定してください</source>
+        <translation>Please enter an IP address</translation>
+    </message>
+    <message>
+        <source>指定したアドレスに測定器がありません</source>
+        <translation>No instrument at that address</translation>
+    </message>
+    <message>
+        <source>Zone</source>
+        <translation>Zone</translation>
+    </message>
+</context>
 </TS>
