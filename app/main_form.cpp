@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMoveEvent>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
@@ -68,25 +69,30 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(FormFont(11));
-    QFont addressFont = ui->LtargetIP->font(); // the form file's "Courier New"
-    addressFont.setPixelSize(11);
-    ui->LtargetIP->setFont(addressFont);
+    ui->LtargetIP->setFont(FixedFont(11)); // the form file's "Courier New"
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");
     ConnectHandlers();
 
+    // The steps below keep the start-up order in which the program has always set up its main
+    // window, also where a step alone would not need its place (the empty caption of LtargetIP
+    // is overwritten at once, the queue and the port could be set anywhere).
     StatusText.clear();
-    // Before anything else is set: re-applying the English texts must overwrite nothing that
-    // the steps below set. Only this form exists yet, so it is the only one to re-apply.
-    SelectResource(FindCmdLineSwitch(parameters, "enu"), [this] { Retranslate(); });
-    InitProgramSwitches(ReadSwitches(parameters));
+    // The language comes before everything else that the constructor sets: the texts of the
+    // English module replace the form file's, and must overwrite nothing of what follows.
+    // Installing the module's translator only posts the language change to the forms; it is
+    // handled once the event loop runs, after this constructor, so the texts are applied here at
+    // once, and the later event applies the same texts again (Retranslate keeps the address).
+    SelectResource(FindCmdLineSwitch(parameters, "enu"));
+    Retranslate();
+    switches_ = ReadSwitches(parameters);
     ui->LtargetIP->setText(QString());
-    ui->LtargetIP->setText(QString::fromStdString(ProgramSwitches().PresetTargetAddress));
+    ui->LtargetIP->setText(QString::fromStdString(switches_.PresetTargetAddress));
     // PacketList, the receive queue, is a member and starts empty.
     SetStatus(LoadResString(_NotConnected));
     ui->ScreenShotBtn->setEnabled(false);
     ClientSocket.SetPort(InstrumentPort);
-    Drawing = std::make_unique<Renderer>(ProgramSwitches(), *this);
+    Drawing = std::make_unique<Renderer>(switches_.Render(), *this);
 }
 
 TMainForm::~TMainForm() {
@@ -116,8 +122,18 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::Retranslate() {
+    // The form file's caption of LtargetIP is a placeholder; the window shows the target there.
+    const QString target = ui->LtargetIP->text();
     ui->retranslateUi(this);
+    ui->LtargetIP->setText(target);
     ui->Label1->adjustSize(); // the label takes the size of its text
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TMainForm::SetStatus(const QString& text) {
@@ -155,6 +171,16 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     const int barHeight = ui->StatusBar->height();
     ui->StatusBar->setGeometry(0, height() - barHeight, width(), barHeight);
     ui->Panel1->setGeometry(0, 0, ui->Panel1->width(), height() - barHeight);
+}
+
+// A window manager frames the window only once it is shown: until then the outer width is the
+// client width, and the status bar's resize has set panel 0 by that. The frame is known once the
+// window has moved into it, so panel 0 is sized again then.
+void TMainForm::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    if (ui->StatusBar->PanelWidth(0) != frameGeometry().width() - 120) {
+        RunHandler([this] { StatusBarResize(); });
+    }
 }
 
 void TMainForm::StatusBarResize() {
@@ -262,7 +288,7 @@ void TMainForm::SendToInstrument(const OutgoingMessage& message) {
 
 void TMainForm::RestartTimeout() {
     TimeoutTimer.SetEnabled(false);
-    if (ProgramSwitches().NoTimeout) {
+    if (switches_.NoTimeout) {
         return;
     }
     TimeoutTimer.SetInterval(TimeoutInterval);
@@ -270,7 +296,7 @@ void TMainForm::RestartTimeout() {
 }
 
 void TMainForm::StartKeepAlive() {
-    if (ProgramSwitches().NoTimeout) {
+    if (switches_.NoTimeout) {
         return;
     }
     ResTimer.SetInterval(KeepAliveInterval);
@@ -297,7 +323,7 @@ void TMainForm::ScreenShotBtnClick() {
     }
     SaveToFile(SaveDialog.FileName,
                EncodeScreenshot(picture, Drawing->ScreenWidth, Drawing->ScreenHeight,
-                                Drawing->IsMono, ProgramSwitches()));
+                                Drawing->IsMono, switches_.Render()));
 }
 
 } // namespace pondrel

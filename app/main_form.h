@@ -31,9 +31,13 @@ class TMainForm : public QWidget, public RenderHost {
 
 public:
     // The command-line parameters, without the program's path: they choose the language and set
-    // the program-wide switches, once per process.
+    // the window's switches, which it reads once, here, and keeps unchanged.
     explicit TMainForm(const Parameters& parameters, QWidget* owner = nullptr);
     ~TMainForm() override;
+
+    // The switches read from the parameters: the link, the renderer and the screenshot follow
+    // them, and the selection dialog is handed ZoneMode from here.
+    const Switches& ProgramSwitches() const { return switches_; }
 
     // The controls of the form file: Img, Panel1, Label1, LtargetIP, AboutBtn, ConnectBtn,
     // ScreenShotBtn, ExitBtn, StatusBar.
@@ -85,11 +89,16 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
-    // Re-applies the form file's texts, as the language switch asks of every existing form.
+    // Re-applies the form file's texts in the language in force, keeping what the window shows
+    // of its own (the target address).
     void Retranslate();
     void ConnectHandlers();
+
+    Switches switches_;
 };
 
 } // namespace pondrel

@@ -39,7 +39,7 @@ void PrintTo(const StartUpFailure& row, std::ostream* os) {
     *os << row.name;
 }
 
-const StartUpFailure kFailures[] = {
+const StartUpFailure Failures[] = {
     {"StandardException", [] { throw std::runtime_error("no local address"); },
      QStringLiteral("no local address")},
     {"OtherException", [] { throw 1; }, QString()},
@@ -71,7 +71,7 @@ TEST_P(Entry, FailureWhileTheFormsAreMadeEndsTheProgramWithOneMessage) {
     EXPECT_EQ(log, (std::vector<std::string>{"destroyed first"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(kFailures), pondrel::testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, Entry, ::testing::ValuesIn(Failures), pondrel::testing::CaseName{});
 
 TEST(EntryLoop, ShowsTheFirstFormAndRunsUntilItIsClosed) {
     std::vector<std::string> log;
