@@ -14,10 +14,10 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QMoveEvent>
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace pondrel {
 
@@ -145,6 +145,10 @@ void TMainForm::SetStatus(const QString& text) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
     if (!event->spontaneous()) {
         RunHandler([this] { FormShow(); });
     }
@@ -173,18 +177,30 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     ui->Panel1->setGeometry(0, 0, ui->Panel1->width(), height() - barHeight);
 }
 
-// A window manager frames the window only once it is shown: until then the outer width is the
-// client width, and the status bar's resize has set panel 0 by that. The frame is known once the
-// window has moved into it, so panel 0 is sized again then.
-void TMainForm::moveEvent(QMoveEvent* event) {
-    QWidget::moveEvent(event);
-    if (ui->StatusBar->PanelWidth(0) != frameGeometry().width() - 120) {
+// A window manager frames the window only once it has been shown: until then the outer width is
+// the client width, and the status bar's resize has sized panel 0 by that. The frame need not
+// come with a move or resize of the client (the client stays where it is and the frame is put
+// around it), so the window system's window is watched: once it is exposed, or moved or resized,
+// the frame is known, and panel 0 follows it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+         event->type() == QEvent::Resize) &&
+        ui->StatusBar->PanelWidth(0) != OuterWidth() - 120) {
         RunHandler([this] { StatusBarResize(); });
     }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's width with its frame. The window system's window knows the frame as soon as the
+// window manager has told it; the widget's own figure follows only at the next move or resize.
+int TMainForm::OuterWidth() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->frameGeometry().width() : frameGeometry().width();
 }
 
 void TMainForm::StatusBarResize() {
-    ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120);
+    ui->StatusBar->SetPanelWidth(0, OuterWidth() - 120);
 }
 
 // The screen size comes from the instrument. Like the platform that the program grew up on, the

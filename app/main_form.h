@@ -17,8 +17,10 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 namespace Ui {
 class TMainForm;
@@ -89,16 +91,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    void moveEvent(QMoveEvent* event) override;
     void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     // Re-applies the form file's texts in the language in force, keeping what the window shows
     // of its own (the target address).
     void Retranslate();
     void ConnectHandlers();
+    int OuterWidth() const;
 
     Switches switches_;
+    QPointer<QWindow> watchedWindow_; // the window system's window, watched for its frame
 };
 
 } // namespace pondrel

@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QTcpServer>
 #include <QTest>
+#include <QWindow>
 
 namespace pondrel::testing {
 namespace {
@@ -44,19 +45,23 @@ TEST_F(StartUp, WindowIsNotConnectedAndSizedForAQvgaScreen) {
     EXPECT_EQ(form->ui->StatusBar->geometry(), QRect(0, 240, 425, 19));
 }
 
+// Panel 0 is 120 pixels narrower than the window's outer width, frame included. Offscreen the
+// frame is known as soon as the window exists; under a window manager (CTest runs this test there
+// too) only after the window has been shown and framed, long after the first sizing.
 TEST_F(StartUp, StatusPanelsFollowTheWindowWidth) {
     const auto* bar = form->ui->StatusBar;
-    const int outer = form->frameGeometry().width();
-    EXPECT_EQ(bar->PanelWidth(0), outer - 120);
+    const auto outer = [&] { return form->windowHandle()->frameGeometry().width(); };
+    ASSERT_TRUE(WaitFor([&] { return outer() > form->width(); })) << "the window has no frame";
+    EXPECT_TRUE(WaitFor([&] { return bar->PanelWidth(0) == outer() - 120; }))
+        << bar->PanelWidth(0) << " beside an outer width of " << outer();
     EXPECT_EQ(bar->PanelRect(1).left(), bar->PanelWidth(0));
     EXPECT_EQ(bar->PanelRect(1).right(), bar->width() - 1);
     EXPECT_EQ(bar->PanelText(1), QStringLiteral("Varnel電子工業(株)"));
     EXPECT_TRUE(bar->PanelAlignment(1) & Qt::AlignHCenter);
 
     form->FitClientToScreen(480, 272); // as a setup record of a wide screen does
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->size(), QSize(585, 291));
-    EXPECT_EQ(bar->PanelWidth(0), form->frameGeometry().width() - 120);
+    EXPECT_TRUE(WaitFor([&] { return form->size() == QSize(585, 291); }));
+    EXPECT_TRUE(WaitFor([&] { return bar->PanelWidth(0) == outer() - 120; }));
     EXPECT_EQ(bar->PanelRect(1).right(), form->width() - 1);
 }
 
