@@ -5,11 +5,29 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QLabel>
+#include <QPainter>
 #include <QResizeEvent>
+#include <qdrawutil.h>
 
 namespace pondrel {
 
 namespace {
+
+// A panel: its text on a sunken frame one pixel wide, drawn as the platform's status bars draw
+// theirs (the widget styles draw a panel frame each in their own way).
+class PanelLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        {
+            QPainter painter(this);
+            qDrawShadePanel(&painter, rect(), palette(), true, 1);
+        }
+        QLabel::paintEvent(event);
+    }
+};
 
 QAccessibleInterface* StatusBarAccessible(const QString& className, QObject* object) {
     if (className == QLatin1String(PanelStatusBar::staticMetaObject.className()) &&
@@ -29,11 +47,9 @@ PanelStatusBar::PanelStatusBar(QWidget* parent) : QWidget(parent), panels_(2) {
     (void)factoryInstalled;
 
     for (std::size_t i = 0; i < panels_.size(); ++i) {
-        auto* label = new QLabel(this);
+        auto* label = new PanelLabel(this);
         label->setObjectName(QStringLiteral("Panel%1").arg(i));
-        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        label->setLineWidth(1);
-        label->setContentsMargins(2, 0, 2, 0); // the text three pixels in from the frame's edge
+        label->setContentsMargins(3, 1, 3, 1); // the text inside the frame, three pixels in
         label->setTextFormat(Qt::PlainText);
         panels_[i].label = label;
         SetPanelAlignment(static_cast<int>(i), Qt::AlignLeft);
