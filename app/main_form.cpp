@@ -74,9 +74,10 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     SaveDialog.DefaultExt = QStringLiteral("bmp");
     ConnectHandlers();
 
-    // The steps below keep the start-up order in which the program has always set up its main
-    // window, also where a step alone would not need its place (the empty caption of LtargetIP
-    // is overwritten at once, the queue and the port could be set anywhere).
+    // From here the steps follow the program's start-up order. Only the language's place matters
+    // (see below); the others keep theirs so that the order stays the known one, though StatusText
+    // is empty already, the empty caption of LtargetIP is overwritten at once, and the queue and
+    // the port could be set anywhere.
     StatusText.clear();
     // The language comes before everything else that the constructor sets: the texts of the
     // English module replace the form file's, and must overwrite nothing of what follows.

@@ -14,18 +14,17 @@ namespace pondrel {
 namespace {
 
 // A panel: its text on a sunken frame one pixel wide, drawn as the platform's status bars draw
-// theirs (the widget styles draw a panel frame each in their own way).
+// theirs (the widget styles draw a panel frame each in their own way). The frame is drawn over
+// the text, so a text too long for its panel ends inside the frame.
 class PanelLabel : public QLabel {
 public:
     using QLabel::QLabel;
 
 protected:
     void paintEvent(QPaintEvent* event) override {
-        {
-            QPainter painter(this);
-            qDrawShadePanel(&painter, rect(), palette(), true, 1);
-        }
         QLabel::paintEvent(event);
+        QPainter painter(this);
+        qDrawShadePanel(&painter, rect(), palette(), true, 1);
     }
 };
 
