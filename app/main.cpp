@@ -8,20 +8,15 @@
 #include "platform/application.h"
 
 #include <QIcon>
-#include <QStringList>
 
 int main(int argc, char** argv) {
     using namespace pondrel;
+    // Qt is given the program's name only; the parameters are the program's switches.
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("pondrel"));
     Application::SetTitle(QStringLiteral("Pondrel"));
     Application::setWindowIcon(QIcon(QStringLiteral(":/icons/pondrel.png")));
-
-    Parameters parameters;
-    const QStringList arguments = Application::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        parameters.push_back(arguments[i].toStdString());
-    }
+    const Parameters& parameters = app.ProgramParameters();
 
     return RunForms({
         [&] {

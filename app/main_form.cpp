@@ -17,6 +17,7 @@
 #include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace pondrel {
 
@@ -68,25 +69,31 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(FormFont(11));
-    QFont addressFont = ui->LtargetIP->font(); // the form file's "Courier New"
-    addressFont.setPixelSize(11);
-    ui->LtargetIP->setFont(addressFont);
+    ui->LtargetIP->setFont(FixedFont(11)); // the form file's "Courier New"
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");
     ConnectHandlers();
 
+    // From here the steps follow the program's start-up order. Only the language's place matters
+    // (see below); the others keep theirs so that the order stays the known one, though StatusText
+    // is empty already, the empty caption of LtargetIP is overwritten at once, and the queue and
+    // the port could be set anywhere.
     StatusText.clear();
-    // Before anything else is set: re-applying the English texts must overwrite nothing that
-    // the steps below set. Only this form exists yet, so it is the only one to re-apply.
-    SelectResource(FindCmdLineSwitch(parameters, "enu"), [this] { Retranslate(); });
-    InitProgramSwitches(ReadSwitches(parameters));
+    // The language comes before everything else that the constructor sets: the texts of the
+    // English module replace the form file's, and must overwrite nothing of what follows.
+    // Installing the module's translator only posts the language change to the forms; it is
+    // handled once the event loop runs, after this constructor, so the texts are applied here at
+    // once, and the later event applies the same texts again (Retranslate keeps the address).
+    SelectResource(FindCmdLineSwitch(parameters, "enu"));
+    Retranslate();
+    switches_ = ReadSwitches(parameters);
     ui->LtargetIP->setText(QString());
-    ui->LtargetIP->setText(QString::fromStdString(ProgramSwitches().PresetTargetAddress));
+    ui->LtargetIP->setText(QString::fromStdString(switches_.PresetTargetAddress));
     // PacketList, the receive queue, is a member and starts empty.
     SetStatus(LoadResString(_NotConnected));
     ui->ScreenShotBtn->setEnabled(false);
     ClientSocket.SetPort(InstrumentPort);
-    Drawing = std::make_unique<Renderer>(ProgramSwitches(), *this);
+    Drawing = std::make_unique<Renderer>(switches_.Render(), *this);
 }
 
 TMainForm::~TMainForm() {
@@ -116,8 +123,18 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::Retranslate() {
+    // The form file's caption of LtargetIP is a placeholder; the window shows the target there.
+    const QString target = ui->LtargetIP->text();
     ui->retranslateUi(this);
+    ui->LtargetIP->setText(target);
     ui->Label1->adjustSize(); // the label takes the size of its text
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TMainForm::SetStatus(const QString& text) {
@@ -129,6 +146,10 @@ void TMainForm::SetStatus(const QString& text) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
     if (!event->spontaneous()) {
         RunHandler([this] { FormShow(); });
     }
@@ -157,8 +178,30 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     ui->Panel1->setGeometry(0, 0, ui->Panel1->width(), height() - barHeight);
 }
 
+// A window manager frames the window only once it has been shown: until then the outer width is
+// the client width, and the status bar's resize has sized panel 0 by that. The frame need not
+// come with a move or resize of the client (the client stays where it is and the frame is put
+// around it), so the window system's window is watched: once it is exposed, or moved or resized,
+// the frame is known, and panel 0 follows it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+         event->type() == QEvent::Resize) &&
+        ui->StatusBar->PanelWidth(0) != OuterWidth() - 120) {
+        RunHandler([this] { StatusBarResize(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's width with its frame. The window system's window knows the frame as soon as the
+// window manager has told it; the widget's own figure follows only at the next move or resize.
+int TMainForm::OuterWidth() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->frameGeometry().width() : frameGeometry().width();
+}
+
 void TMainForm::StatusBarResize() {
-    ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120);
+    ui->StatusBar->SetPanelWidth(0, OuterWidth() - 120);
 }
 
 // The screen size comes from the instrument. Like the platform that the program grew up on, the
@@ -262,7 +305,7 @@ void TMainForm::SendToInstrument(const OutgoingMessage& message) {
 
 void TMainForm::RestartTimeout() {
     TimeoutTimer.SetEnabled(false);
-    if (ProgramSwitches().NoTimeout) {
+    if (switches_.NoTimeout) {
         return;
     }
     TimeoutTimer.SetInterval(TimeoutInterval);
@@ -270,7 +313,7 @@ void TMainForm::RestartTimeout() {
 }
 
 void TMainForm::StartKeepAlive() {
-    if (ProgramSwitches().NoTimeout) {
+    if (switches_.NoTimeout) {
         return;
     }
     ResTimer.SetInterval(KeepAliveInterval);
@@ -297,7 +340,7 @@ void TMainForm::ScreenShotBtnClick() {
     }
     SaveToFile(SaveDialog.FileName,
                EncodeScreenshot(picture, Drawing->ScreenWidth, Drawing->ScreenHeight,
-                                Drawing->IsMono, ProgramSwitches()));
+                                Drawing->IsMono, switches_.Render()));
 }
 
 } // namespace pondrel

@@ -17,8 +17,10 @@
 
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 namespace Ui {
 class TMainForm;
@@ -31,9 +33,13 @@ class TMainForm : public QWidget, public RenderHost {
 
 public:
     // The command-line parameters, without the program's path: they choose the language and set
-    // the program-wide switches, once per process.
+    // the window's switches, which it reads once, here, and keeps unchanged.
     explicit TMainForm(const Parameters& parameters, QWidget* owner = nullptr);
     ~TMainForm() override;
+
+    // The switches read from the parameters: the link, the renderer and the screenshot follow
+    // them, and the selection dialog is handed ZoneMode from here.
+    const Switches& ProgramSwitches() const { return switches_; }
 
     // The controls of the form file: Img, Panel1, Label1, LtargetIP, AboutBtn, ConnectBtn,
     // ScreenShotBtn, ExitBtn, StatusBar.
@@ -85,11 +91,18 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Re-applies the form file's texts, as the language switch asks of every existing form.
+    // Re-applies the form file's texts in the language in force, keeping what the window shows
+    // of its own (the target address).
     void Retranslate();
     void ConnectHandlers();
+    int OuterWidth() const;
+
+    Switches switches_;
+    QPointer<QWindow> watchedWindow_; // the window system's window, watched for its frame
 };
 
 } // namespace pondrel

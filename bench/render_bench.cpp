@@ -82,7 +82,7 @@ pondrel::PacketItem MakeItem(const Bytes& payload) {
 // colour screen first, as after a SetupRec.
 void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPerPacket) {
     NullHost host;
-    pondrel::Renderer renderer(pondrel::Switches{}, host);
+    pondrel::Renderer renderer(pondrel::RenderSwitches{}, host);
     renderer.ScreenWidth = 480;
     renderer.ScreenHeight = 240;
     renderer.IsColor16 = true;

@@ -48,7 +48,7 @@ void PacketQueue::CutPackets() {
         }
         auto item = std::make_unique<PacketItem>();
         std::copy_n(RecvBuf.begin(), total, item->bytes.begin());
-        PacketList.push_back(std::move(item));
+        items_.push_back(std::move(item));
 
         RecvLen -= total;
         if (RecvLen > 0) {
@@ -65,16 +65,16 @@ void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
         const std::function<void(bool)>& switchTimer;
         ~TimerBackOn() { switchTimer(true); }
     } backOn{switchTimer};
-    while (!PacketList.empty()) {
-        std::unique_ptr<PacketItem> item = std::move(PacketList.front());
-        PacketList.pop_front();
+    while (!items_.empty()) {
+        std::unique_ptr<PacketItem> item = std::move(items_.front());
+        items_.pop_front();
         switchTimer(false);
         procPacket(*item);
     }
 }
 
 void PacketQueue::DiscardPackets() {
-    PacketList.clear();
+    items_.clear();
     RecvLen = 0;
 }
 

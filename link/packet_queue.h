@@ -41,7 +41,7 @@ public:
     // Frees every queued item and forgets any partial packet: what a link going down leaves.
     void DiscardPackets();
 
-    std::size_t QueuedCount() const { return PacketList.size(); }
+    std::size_t QueuedCount() const { return items_.size(); }
     int BufferedLength() const { return RecvLen; }
     const std::uint8_t* BufferedBytes() const { return RecvBuf.data(); }
 
@@ -51,7 +51,7 @@ private:
 
     std::array<std::uint8_t, RecvBufSize> RecvBuf{};
     int RecvLen = 0;
-    std::deque<std::unique_ptr<PacketItem>> PacketList;
+    std::deque<std::unique_ptr<PacketItem>> items_; // the queued packets, oldest first
 };
 
 } // namespace pondrel

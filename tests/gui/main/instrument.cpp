@@ -95,13 +95,6 @@ QByteArray Instrument::Received() {
 }
 
 void MainWindowTest::SetUp() {
-    // The switches are program-wide and set once, so a second window in the same process would
-    // fail for reasons of the test alone.
-    static bool made = false;
-    if (made) {
-        GTEST_SKIP() << "one main window per process; run each test by itself (as CTest does)";
-    }
-    made = true;
     form = std::make_unique<TMainForm>(Arguments());
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));

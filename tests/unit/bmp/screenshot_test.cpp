@@ -27,8 +27,8 @@ Image Picture() {
     return picture;
 }
 
-Switches Mode(bool bw, bool wb) {
-    Switches s;
+RenderSwitches Mode(bool bw, bool wb) {
+    RenderSwitches s;
     s.BlackOnWhite = bw;
     s.WhiteOnBlack = wb;
     return s;
