@@ -86,8 +86,4 @@ QString LoadResString(int id) {
     return {};
 }
 
-QString ErrorCaption() {
-    return LoadResString(_MsgDlgError);
-}
-
 } // namespace pondrel

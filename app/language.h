@@ -34,7 +34,4 @@ inline constexpr int _Connect = 65520, _DisConnect = 65521, _NotConnected = 6552
 inline constexpr int _MsgDlgWarning = 65500, _MsgDlgError = 65501, _MsgDlgInformation = 65502,
                      _MsgDlgConfirm = 65503;
 
-// The caption of error boxes: "エラー", or the module's text.
-QString ErrorCaption();
-
 } // namespace pondrel

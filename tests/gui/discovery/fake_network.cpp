@@ -1,6 +1,6 @@
 #include "tests/gui/discovery/fake_network.h"
 
-#include "discovery/sjis_encoding.h"
+#include "platform/sjis_encoding.h"
 
 #include <algorithm>
 

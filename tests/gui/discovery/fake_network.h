@@ -8,7 +8,7 @@
 // scan's timing is exact and a test can check each wait against its bound.
 
 #include "discovery/address_functions.h"
-#include "discovery/network_services.h"
+#include "platform/network_services.h"
 #include "discovery/zq_select_dlg.h"
 #include "platform/udp_client.h"
 

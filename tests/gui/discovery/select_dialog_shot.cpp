@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
         QFile::copy(arguments.at(2), folder.filePath(QStringLiteral("pondrel.ENU")));
         SetProgramFilePath(program);
     }
-    SelectResource(arguments.size() > 2, {});
+    SelectResource(arguments.size() > 2);
 
     FakeClock clock;
     FakeNetworkServices services(clock);

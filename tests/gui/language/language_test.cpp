@@ -1,4 +1,5 @@
 #include "app/language.h"
+#include "platform/message_box.h"
 #include "platform/resource_module.h"
 #include "platform/system_locale.h"
 #include "tests/support/case_name.h"
