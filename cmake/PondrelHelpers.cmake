@@ -1,11 +1,12 @@
 # Shared build settings of the project's own targets.
 
-# Warnings are errors in the project's own code; third-party headers come in as system headers.
+# The warnings of the project's own code; third-party headers come in as system headers. With
+# PONDREL_WERROR (on in every preset, and so in the test command and CI) they are errors.
 add_library(pondrel_warnings INTERFACE)
 target_compile_options(pondrel_warnings INTERFACE
     -Wall -Wextra -Wformat=2 -Wvla -Wshadow -Wsuggest-override
     -Wzero-as-null-pointer-constant -Wnon-virtual-dtor -Wold-style-cast
-    -Werror)
+    $<$<BOOL:${PONDREL_WERROR}>:-Werror>)
 
 if(PONDREL_SANITIZE OR PONDREL_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
