@@ -1,8 +1,8 @@
 #pragma once
 
 // What the main window's tests need around it: an instrument stand-in on 127.0.0.1 that sends
-// drawing records and keeps what the window sends, the records in wire order, and one main
-// window per process.
+// drawing records and keeps what the window sends, the records in wire order (made by the link's
+// record writer), and one main window per process.
 
 #include "app/main_form.h"
 
