@@ -1,5 +1,6 @@
 #include "tests/gui/main/instrument.h"
 
+#include "link/record_writer.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "ui_main_form.h"
 
@@ -7,62 +8,25 @@
 
 namespace pondrel::testing {
 
-namespace {
-
-void Put16(Bytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-void Put32(Bytes& bytes, std::uint32_t value) {
-    Put16(bytes, static_cast<std::uint16_t>(value >> 16));
-    Put16(bytes, static_cast<std::uint16_t>(value & 0xFFFF));
-}
-
-Bytes CmdRecord(std::uint16_t command, std::uint16_t a, std::uint16_t b, std::uint32_t c) {
-    Bytes r;
-    Put16(r, command);
-    Put16(r, a);
-    Put16(r, b);
-    Put16(r, 0);
-    Put32(r, c);
-    return r;
-}
-
-} // namespace
-
 Bytes SetupRecord(std::uint16_t width, std::uint16_t height, std::uint32_t colourCapability) {
-    return CmdRecord(0x1000, width, height, colourCapability);
+    return RecordWriter().Setup(width, height, colourCapability).Bytes();
 }
 
 Bytes ClearRecord(std::uint32_t colour) {
-    return CmdRecord(0x1001, 0, 0, colour);
+    return RecordWriter().Clear(colour).Bytes();
 }
 
 Bytes RectRecord(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                  std::uint32_t frame, std::uint32_t fill) {
-    Bytes r;
-    Put16(r, 0x1004);
-    Put16(r, x1);
-    Put16(r, y1);
-    Put16(r, x2);
-    Put16(r, y2);
-    Put16(r, 0);
-    Put32(r, frame);
-    Put32(r, fill);
-    return r;
+    return RecordWriter().Rect(x1, y1, x2, y2, frame, fill).Bytes();
 }
 
 Bytes Packet(std::initializer_list<Bytes> records) {
-    Bytes payload;
+    RecordWriter payload;
     for (const Bytes& record : records) {
-        payload.insert(payload.end(), record.begin(), record.end());
+        payload.Raw(record);
     }
-    Bytes packet = {'L', 'C', 'D', 'S'};
-    Put16(packet, static_cast<std::uint16_t>(payload.size()));
-    Put16(packet, 0);
-    packet.insert(packet.end(), payload.begin(), payload.end());
-    return packet;
+    return FramePacket(payload.Bytes());
 }
 
 Instrument::Instrument() {

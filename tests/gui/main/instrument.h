@@ -1,8 +1,8 @@
 #pragma once
 
 // What the main window's tests need around it: an instrument stand-in on 127.0.0.1 that sends
-// drawing records and keeps what the window sends, the records in wire order, and a main window
-// of each test's own.
+// drawing records and keeps what the window sends, the records in wire order (made by the link's
+// record writer), and a main window of each test's own.
 
 #include "app/main_form.h"
 
