@@ -6,6 +6,7 @@ pondrel_core_library(pondrel_version_file
         byte_source.cpp
         elf_section.cpp
         resource_file.cpp
+        translation_file.cpp
         version_block.cpp)
 
 # pondrel_version_block(DESCRIPTION OUTPUT): OUTPUT is the VS_VERSIONINFO block that mkversion
