@@ -90,7 +90,7 @@ void Fifo(const QString& path) {
 struct HostileCase {
     const char* name;
     void (*place)(const QDir& folder); // what lies beside the program
-    bool english;                      // a sound pondrel.EN lies there too
+    const char* loaded;                // the sound module beside it that is taken, if any
     // From the module's version block where that is sound, else the program's: the version
     // dialog reads the block whether or not the module's translation could be loaded.
     const char* aboutProductName;
@@ -98,17 +98,17 @@ struct HostileCase {
 
 const HostileCase kHostiles[] = {
     {"LinkToDevZero",
-     [](const QDir& d) { Link("/dev/zero", d.filePath(QStringLiteral("pondrel.ENU"))); }, false,
+     [](const QDir& d) { Link("/dev/zero", d.filePath(QStringLiteral("pondrel.ENU"))); }, nullptr,
      "Pondrel"},
-    {"Fifo", [](const QDir& d) { Fifo(d.filePath(QStringLiteral("pondrel.ENU"))); }, false,
+    {"Fifo", [](const QDir& d) { Fifo(d.filePath(QStringLiteral("pondrel.ENU"))); }, nullptr,
      "Pondrel"},
     {"LinkToAFifo",
      [](const QDir& d) {
          Fifo(d.filePath(QStringLiteral("fifo")));
          Link("fifo", d.filePath(QStringLiteral("pondrel.ENU")));
      },
-     false, "Pondrel"},
-    {"Folder", [](const QDir& d) { ASSERT_TRUE(d.mkdir(QStringLiteral("pondrel.ENU"))); }, false,
+     nullptr, "Pondrel"},
+    {"Folder", [](const QDir& d) { ASSERT_TRUE(d.mkdir(QStringLiteral("pondrel.ENU"))); }, nullptr,
      "Pondrel"},
     {"HugeSparseFile",
      [](const QDir& d) {
@@ -116,28 +116,36 @@ const HostileCase kHostiles[] = {
          ASSERT_TRUE(file.open(QIODevice::WriteOnly));
          ASSERT_TRUE(file.resize(qint64{1} << 32));
      },
-     false, "Pondrel"},
+     nullptr, "Pondrel"},
     {"CompressedEntry",
-     [](const QDir& d) { Put(d.filePath(QStringLiteral("pondrel.ENU")), Compressed(0x01)); }, false,
-     "Pondrel Screen Mirror"},
+     [](const QDir& d) { Put(d.filePath(QStringLiteral("pondrel.ENU")), Compressed(0x01)); },
+     nullptr, "Pondrel Screen Mirror"},
     {"ZstdEntry",
-     [](const QDir& d) { Put(d.filePath(QStringLiteral("pondrel.ENU")), Compressed(0x04)); }, false,
-     "Pondrel Screen Mirror"},
+     [](const QDir& d) { Put(d.filePath(QStringLiteral("pondrel.ENU")), Compressed(0x04)); },
+     nullptr, "Pondrel Screen Mirror"},
     {"OneChangedByte",
      [](const QDir& d) { Put(d.filePath(QStringLiteral("pondrel.ENU")), CommentOf16Megabytes()); },
-     false, "Pondrel Screen Mirror"},
+     nullptr, "Pondrel Screen Mirror"},
     {"LinkToDevZeroBeforeASoundEn",
      [](const QDir& d) {
          Link("/dev/zero", d.filePath(QStringLiteral("pondrel.ENU")));
          Put(d.filePath(QStringLiteral("pondrel.EN")), RealModule());
      },
-     true, "Pondrel"},
+     "pondrel.EN", "Pondrel"},
     {"OneChangedByteBeforeASoundEn",
      [](const QDir& d) {
          Put(d.filePath(QStringLiteral("pondrel.ENU")), CommentOf16Megabytes());
          Put(d.filePath(QStringLiteral("pondrel.EN")), RealModule());
      },
-     true, "Pondrel Screen Mirror"},
+     "pondrel.EN", "Pondrel Screen Mirror"},
+    // Names are matched without regard to case, but only among regular files: the link, which
+    // the listing gives first, is passed over.
+    {"LinkToDevZeroBesideTheModuleInOtherCase",
+     [](const QDir& d) {
+         Link("/dev/zero", d.filePath(QStringLiteral("pondrel.ENU")));
+         Put(d.filePath(QStringLiteral("pondrel.enu")), RealModule());
+     },
+     "pondrel.enu", "Pondrel Screen Mirror"},
 };
 
 class HostileModule : public MainWindowTest, public ::testing::WithParamInterface<HostileCase> {
@@ -164,13 +172,14 @@ protected:
 
 TEST_P(HostileModule, ProgramStartsInJapaneseOrFromTheNextSoundModule) {
     const HostileCase& row = GetParam();
+    const bool english = row.loaded != nullptr;
     ASSERT_TRUE(form->isVisible());
     EXPECT_EQ(form->ui->ConnectBtn->text(),
-              row.english ? QStringLiteral("Connect") : QStringLiteral("接続"));
+              english ? QStringLiteral("Connect") : QStringLiteral("接続"));
     EXPECT_EQ(form->ui->StatusBar->PanelText(0),
-              row.english ? QStringLiteral("Not connected") : QStringLiteral("未接続"));
+              english ? QStringLiteral("Not connected") : QStringLiteral("未接続"));
     EXPECT_EQ(QFileInfo(ResourceModulePath()).fileName(),
-              row.english ? QStringLiteral("pondrel.EN") : QString());
+              english ? QString::fromUtf8(row.loaded) : QString());
 
     TAboutBox about(form.get());
     about.show();
