@@ -5,6 +5,7 @@
 #include "app/language.h"
 #include "link/messages.h"
 #include "platform/application.h"
+#include "platform/file_save.h"
 #include "platform/form_font.h"
 #include "platform/message_box.h"
 #include "render/screenshot.h"
@@ -14,7 +15,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
@@ -39,25 +39,6 @@ QString FormatText(const QString& pattern, const QString& argument) {
 
 void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
     socket.SendBuf(message.data(), static_cast<int>(message.size()));
-}
-
-// Writes the whole file or nothing: the bytes go to a temporary file beside it, which replaces
-// the file only once it is complete, so a failed save leaves an earlier file as it was. In a
-// folder where no new file may be made, an existing file that may be written is written in
-// place, as a plain write would: the user can replace it, so the save must not fail.
-void SaveToFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!written) {
-        throw std::runtime_error(
-            QString(QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString())
-                .toStdString());
-    }
 }
 
 } // namespace

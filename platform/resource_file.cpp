@@ -155,7 +155,8 @@ bool IsWellFormedResourceFile(const ByteSource& file) {
             }
         } else {
             std::uint32_t length = 0;
-            if (!DataFits(file, *header, *node, length)) {
+            if ((node->flags & (kCompressed | kCompressedZstd)) != 0 ||
+                !DataFits(file, *header, *node, length)) {
                 return false;
             }
         }

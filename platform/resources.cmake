@@ -6,6 +6,7 @@ pondrel_core_library(pondrel_version_file
         byte_source.cpp
         elf_section.cpp
         resource_file.cpp
+        translation_file.cpp
         version_block.cpp)
 
 # pondrel_version_block(DESCRIPTION OUTPUT): OUTPUT is the VS_VERSIONINFO block that mkversion
@@ -48,15 +49,13 @@ if(PONDREL_GUI)
     endfunction()
 endif()
 
-if(PONDREL_GUI)
-    # The English resource module and the locale question (Qt Core).
-    add_library(pondrel_resource_module STATIC
-        resource_module.cpp
-        resource_module.h
-        system_locale.cpp
-        system_locale.h)
-    target_include_directories(pondrel_resource_module PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(pondrel_resource_module
-        PUBLIC Qt6::Core
-        PRIVATE pondrel_version_file pondrel_qt_settings)
-endif()
+# The English resource module and the locale question (Qt Core; the module's fuzzer runs it too).
+add_library(pondrel_resource_module STATIC
+    resource_module.cpp
+    resource_module.h
+    system_locale.cpp
+    system_locale.h)
+target_include_directories(pondrel_resource_module PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(pondrel_resource_module
+    PUBLIC Qt6::Core
+    PRIVATE pondrel_version_file pondrel_qt_settings)
