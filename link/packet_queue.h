@@ -26,11 +26,21 @@ public:
 class PacketQueue {
 public:
     static constexpr std::size_t RecvBufSize = 3600;
+    // The most packets queued at once. An instrument that sends faster than the window draws
+    // is held back by TCP's flow control once the queue is full, and one drain, which draws
+    // every queued packet, stays short.
+    static constexpr std::size_t QueueLimit = 64;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has
-    // bytes, so nothing waits for a notification that will not come again.
+    // bytes, so nothing waits for a notification that will not come again, unless the queue
+    // is full: then it leaves the rest in the socket (and whole packets in the buffer), and
+    // ReadHeldBack() says so. The socket does not announce those bytes again, so the caller
+    // runs the read event once more after the next drain.
     void ClientSocketRead(ReceiveSource& socket);
+    // The last read event stopped at a full queue; a drain and a new read event take up the
+    // rest.
+    bool ReadHeldBack() const { return readHeldBack_; }
 
     // The drain: while packets are queued, switches the drain timer off, interprets the oldest
     // and frees it; switches the timer on at the end. The item leaves the queue before it is
@@ -46,12 +56,15 @@ public:
     const std::uint8_t* BufferedBytes() const { return RecvBuf.data(); }
 
 private:
-    // Cuts as many whole packets as the buffer holds; empties the buffer on a bad header.
+    // Cuts as many whole packets as the buffer holds and the queue takes; empties the buffer on
+    // a bad header.
     void CutPackets();
+    bool QueueFull() const { return PacketList.size() >= QueueLimit; }
 
     std::array<std::uint8_t, RecvBufSize> RecvBuf{};
     int RecvLen = 0;
     std::deque<std::unique_ptr<PacketItem>> PacketList;
+    bool readHeldBack_ = false;
 };
 
 } // namespace pondrel
