@@ -10,12 +10,13 @@ namespace pondrel {
 void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
     // First the whole packets that a full queue left in the buffer.
     CutPackets();
+    heldSocket_ = nullptr;
     // Each pass either reads at least one byte or stops, and after cutting with room in the
     // queue fewer than one item's worth of bytes stay buffered, so there is always room for the
     // next read.
     for (;;) {
-        readHeldBack_ = QueueFull();
-        if (readHeldBack_) {
+        if (QueueFull()) {
+            heldSocket_ = &socket;
             break;
         }
         const int offered = socket.ReceiveLength();
@@ -78,12 +79,15 @@ void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
         switchTimer(false);
         procPacket(*item);
     }
+    if (heldSocket_ != nullptr) {
+        ClientSocketRead(*heldSocket_);
+    }
 }
 
 void PacketQueue::DiscardPackets() {
     PacketList.clear();
     RecvLen = 0;
-    readHeldBack_ = false;
+    heldSocket_ = nullptr;
 }
 
 } // namespace pondrel

@@ -35,16 +35,17 @@ public:
     // every complete packet into the queue. It goes on reading while the socket still has
     // bytes, so nothing waits for a notification that will not come again, unless the queue
     // is full: then it leaves the rest in the socket (and whole packets in the buffer), and
-    // ReadHeldBack() says so. The socket does not announce those bytes again, so the caller
-    // runs the read event once more after the next drain.
+    // ReadHeldBack() says so until the next drain, which runs the read event once more on the
+    // same socket, since the socket does not announce those bytes again. That socket must
+    // outlive the queue, or the next DiscardPackets.
     void ClientSocketRead(ReceiveSource& socket);
-    // The last read event stopped at a full queue; a drain and a new read event take up the
-    // rest.
-    bool ReadHeldBack() const { return readHeldBack_; }
+    bool ReadHeldBack() const { return heldSocket_ != nullptr; }
 
     // The drain: while packets are queued, switches the drain timer off, interprets the oldest
     // and frees it; switches the timer on at the end. The item leaves the queue before it is
     // interpreted, so an interpreter that ends the link (and so discards the queue) is safe.
+    // After a read event held back by a full queue it reads again once the queue is empty; the
+    // packets read then are drawn at the next tick.
     void Drain(const std::function<void(bool enabled)>& switchTimer,
                const std::function<void(PacketItem&)>& procPacket);
 
@@ -64,7 +65,7 @@ private:
     std::array<std::uint8_t, RecvBufSize> RecvBuf{};
     int RecvLen = 0;
     std::deque<std::unique_ptr<PacketItem>> PacketList;
-    bool readHeldBack_ = false;
+    ReceiveSource* heldSocket_ = nullptr; // the socket of a read event held back by a full queue
 };
 
 } // namespace pondrel

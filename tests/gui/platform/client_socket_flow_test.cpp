@@ -122,10 +122,9 @@ Bytes Stream(std::size_t atLeast, std::vector<std::size_t>& lengths) {
 }
 
 // A sender of 10 MB against the client and the queue, wired as the window wires them: the read
-// notification runs the read event, and each drain is followed by the read event when the last
-// one stopped at a full queue. While nothing is drained, the client takes no more than the
-// queue and its own buffer hold; the rest waits in the system and holds the sender back. Once
-// drained, every packet arrives whole and in order.
+// notification runs the read event, and the drain runs from the event loop. While nothing is
+// drained, the client takes no more than the queue and its own buffer hold; the rest waits in
+// the system and holds the sender back. Drained, every packet arrives whole and in order.
 TEST(ClientSocketFlow, FastSenderIsHeldBackAndEveryPacketArrivesInOrder) {
     std::vector<std::size_t> lengths;
     const Bytes stream = Stream(10 * 1024 * 1024, lengths);
@@ -178,9 +177,6 @@ TEST(ClientSocketFlow, FastSenderIsHeldBackAndEveryPacketArrivesInOrder) {
                         inOrder = inOrder && whole;
                         ++next;
                     });
-        if (queue.ReadHeldBack()) {
-            queue.ClientSocketRead(client);
-        }
         note();
         QTest::qWait(1);
     }

@@ -79,9 +79,10 @@ const Sizes kSizes[] = {
 
 class PacketQueueBound : public ::testing::TestWithParam<Sizes> {};
 
-// Far more than the queue takes (more than the buffer holds too), all readable at once: the read event stops at the limit and leaves
-// the rest in the socket; each drain and the read event after it take the next part, until
-// every packet has been drawn in order, each whole.
+// Far more than the queue takes (more than the buffer holds, too), all readable at once and
+// announced once: the read event stops at the limit and leaves the rest in the socket; each
+// drain takes up the next part by itself, until every packet has been drawn in order, whole.
+
 TEST_P(PacketQueueBound, FullQueueLeavesTheRestInTheSocketUntilTheNextDrain) {
     const std::vector<std::size_t>& cycle = GetParam().cycle;
     std::vector<std::size_t> lengths;
@@ -118,12 +119,12 @@ TEST_P(PacketQueueBound, FullQueueLeavesTheRestInTheSocketUntilTheNextDrain) {
                         }
                         ++next;
                     });
-        queue.ClientSocketRead(socket); // what the window does after each drain
+        // The drain has read the next part: as much as the queue takes.
+        EXPECT_EQ(queue.QueuedCount(), std::min(PacketQueue::QueueLimit, lengths.size() - next));
     }
     EXPECT_EQ(next, lengths.size());
     EXPECT_EQ(socket.Left(), 0u);
     EXPECT_EQ(queue.BufferedLength(), 0);
-    EXPECT_FALSE(queue.ReadHeldBack());
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, PacketQueueBound, ::testing::ValuesIn(kSizes),
