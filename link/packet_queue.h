@@ -28,8 +28,9 @@ public:
     static constexpr std::size_t RecvBufSize = 3600;
     // The most packets queued at once. An instrument that sends faster than the window draws
     // is held back by TCP's flow control once the queue is full, and one drain, which draws
-    // every queued packet, stays short.
-    static constexpr std::size_t QueueLimit = 64;
+    // every queued packet and shows the picture after each, stays under 100 ms even for the
+    // costliest packets (bench/render_bench.cpp has the costs of interpreting them).
+    static constexpr std::size_t QueueLimit = 128;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has
