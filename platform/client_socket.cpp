@@ -126,7 +126,7 @@ void ClientSocket::UnwatchLink() {
 // close by the remote host. The system's socket, kept by the second descriptor, still knows:
 // after the peer's FIN it waits in CLOSE-WAIT for our own close, while a reset has closed it.
 // A reset that came after the FIN (the peer's answer to bytes that we sent after its close)
-// leaves EPIPE pending there; the peer had closed in order then, and so it counts.
+// leaves EPIPE pending there; the peer had closed in order, and that close is what counts.
 bool ClientSocket::LinkWasReset() const {
     if (linkWatch_ < 0) {
         return false;
