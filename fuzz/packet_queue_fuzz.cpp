@@ -32,7 +32,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     pondrel::ChunkedStream source(std::span(data + 2, size - 2), chunk);
     while (source.Announce()) {
         queue.ClientSocketRead(source);
-        Check(source.ReceiveLength() == 0);
+        // A full queue leaves the rest in the socket on purpose, until the next drain.
+        Check(source.ReceiveLength() == 0 || queue.ReadHeldBack());
+        Check(queue.QueuedCount() <= pondrel::PacketQueue::QueueLimit);
         Check(queue.BufferedLength() >= 0 &&
               queue.BufferedLength() <= static_cast<int>(pondrel::PacketQueue::RecvBufSize));
         queue.Drain([](bool) {},

@@ -8,9 +8,17 @@
 namespace pondrel {
 
 void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
-    // Each pass either reads at least one byte or stops, and after cutting fewer than one
-    // item's worth of bytes stay buffered, so there is always room for the next read.
+    // First the whole packets that a full queue left in the buffer.
+    CutPackets();
+    heldSocket_ = nullptr;
+    // Each pass either reads at least one byte or stops, and after cutting with room in the
+    // queue fewer than one item's worth of bytes stay buffered, so there is always room for the
+    // next read.
     for (;;) {
+        if (QueueFull()) {
+            heldSocket_ = &socket;
+            break;
+        }
         const int offered = socket.ReceiveLength();
         const int room = static_cast<int>(RecvBufSize) - RecvLen;
         const int wanted = std::min(offered, room);
@@ -27,7 +35,7 @@ void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
 }
 
 void PacketQueue::CutPackets() {
-    while (RecvLen >= static_cast<int>(PacketHeaderSize)) {
+    while (RecvLen >= static_cast<int>(PacketHeaderSize) && !QueueFull()) {
         const auto header = std::span(RecvBuf).first<PacketHeaderSize>();
         if (!CheckHeader(header)) {
             RecvLen = 0;
@@ -71,11 +79,15 @@ void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
         switchTimer(false);
         procPacket(*item);
     }
+    if (heldSocket_ != nullptr) {
+        ClientSocketRead(*heldSocket_);
+    }
 }
 
 void PacketQueue::DiscardPackets() {
     items_.clear();
     RecvLen = 0;
+    heldSocket_ = nullptr;
 }
 
 } // namespace pondrel

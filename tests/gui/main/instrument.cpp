@@ -4,6 +4,8 @@
 #include "tests/gui/platform/modal_driver.h"
 #include "ui_main_form.h"
 
+#include <sys/socket.h>
+
 #include <QTest>
 
 namespace pondrel::testing {
@@ -47,7 +49,9 @@ void Instrument::Send(const Bytes& bytes) {
 }
 
 void Instrument::Hangup() {
-    link_->disconnectFromHost();
+    // An orderly close (FIN) whatever the window's setup reply left unread here: closing a socket
+    // with unread bytes would send a reset, which the window rightly reports as a failure.
+    ::shutdown(static_cast<int>(link_->socketDescriptor()), SHUT_WR);
 }
 
 QByteArray Instrument::Received() {
