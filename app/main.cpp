@@ -5,7 +5,10 @@
 #include "about/about_box.h"
 #include "app/forms.h"
 #include "app/main_form.h"
+#include "discovery/zq_select_dlg.h"
 #include "platform/application.h"
+#include "platform/linux_network_services.h"
+#include "platform/socket_udp_client.h"
 
 #include <QIcon>
 
@@ -17,14 +20,24 @@ int main(int argc, char** argv) {
     Application::SetTitle(QStringLiteral("Pondrel"));
     Application::setWindowIcon(QIcon(QStringLiteral(":/icons/pondrel.png")));
     const Parameters& parameters = app.ProgramParameters();
+    // The system's address and neighbour tables, for the main window and the dialog; declared
+    // before the forms, so it outlives them.
+    LinuxNetworkServices services;
 
     return RunForms({
         [&] {
-            auto form = std::make_unique<TMainForm>(parameters);
+            auto form = std::make_unique<TMainForm>(parameters, services);
             MainForm = form.get();
             return std::unique_ptr<QWidget>(std::move(form));
         },
-        // The selection dialog is created here, between the main window and the version dialog.
+        // Its constructor runs the first discovery scan, before any window is shown.
+        [&] {
+            auto form =
+                std::make_unique<TZQSelectDlg>(MainForm->ProgramSwitches().ZoneMode, services,
+                                               std::make_unique<SocketUdpClient>(), MainForm);
+            ZQSelectDlg = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
         [] {
             auto form = std::make_unique<TAboutBox>(MainForm);
             AboutBox = form.get();

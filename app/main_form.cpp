@@ -3,6 +3,9 @@
 #include "about/about_box.h"
 #include "app/forms.h"
 #include "app/language.h"
+#include "cg/cg.h"
+#include "discovery/address_functions.h"
+#include "discovery/zq_select_dlg.h"
 #include "link/messages.h"
 #include "platform/application.h"
 #include "platform/file_save.h"
@@ -24,8 +27,6 @@ namespace pondrel {
 namespace {
 
 constexpr std::uint16_t InstrumentPort = 2000;
-constexpr int TimeoutInterval = 10000;
-constexpr int KeepAliveInterval = 2000;
 
 // The string table's texts carry one "%s" for one text argument.
 QString FormatText(const QString& pattern, const QString& argument) {
@@ -43,8 +44,8 @@ void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
 
 } // namespace
 
-TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
-    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()) {
+TMainForm::TMainForm(const Parameters& parameters, NetworkServices& services, QWidget* owner)
+    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()), services_(services) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -75,6 +76,8 @@ TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
     ui->ScreenShotBtn->setEnabled(false);
     ClientSocket.SetPort(InstrumentPort);
     Drawing = std::make_unique<Renderer>(switches_.Render(), *this);
+    Supervision =
+        std::make_unique<LinkSupervision>(TimeoutTimer, ResTimer, switches_.NoTimeout, *this);
 }
 
 TMainForm::~TMainForm() {
@@ -210,21 +213,40 @@ void TMainForm::FormDestroy() {
     PacketList.DiscardPackets();
 }
 
-// While the link is up the button closes it. Choosing the target comes with the selection
-// dialog; until then the button connects to the address in the target label.
+// While the client is active the button closes it (the disconnect handling runs inside the
+// close). Otherwise the selection dialog chooses the target, which is described and connected.
+// The target label shows the chosen address at once, so that the next press presets the dialog
+// with it whatever happens after.
 void TMainForm::ConnectBtnClick() {
     if (ClientSocket.Active()) {
         ClientSocket.Close();
         return;
     }
-    const QString address = ui->LtargetIP->text();
-    if (address.isEmpty()) {
+    if (ZQSelectDlg == nullptr || ZQSelectDlg->Execute(ui->LtargetIP->text()) != 1) {
         return;
     }
-    SetStatus(FormatText(LoadResString(_Connecting), address));
+    const QString address = ZQSelectDlg->GetTargetIP();
+    ui->LtargetIP->setText(address);
+    // An empty address would fail inside the open and leave the button disabled for good: it is
+    // refused like a target that cannot be described.
+    const QString description = address.isEmpty() ? QString() : GetTargetName(address);
+    if (description.isEmpty()) {
+        ErrorBox(this, ErrorCaption(), FormatText(LoadResString(_CantConnect), address));
+        return;
+    }
+    SetStatus(FormatText(LoadResString(_Connecting), description));
+    CodePage = ZQSelectDlg->GetCodePage();
     ClientSocket.SetHost(address);
     ClientSocket.Open();
     ui->ConnectBtn->setEnabled(false);
+}
+
+// Only a neighbour can answer ARP: an address outside every local subnet gets no request.
+QString TMainForm::GetTargetName(const QString& address) {
+    if (IsLocalSubnet(services_, address)) {
+        return GetModelName(services_, address);
+    }
+    return FormatText(LoadResString(_GateWay), address);
 }
 
 void TMainForm::ClientSocketConnect() {
@@ -235,8 +257,7 @@ void TMainForm::ClientSocketConnect() {
 
 void TMainForm::ClientSocketDisconnect() {
     ui->ScreenShotBtn->setEnabled(false);
-    TimeoutTimer.SetEnabled(false);
-    ResTimer.SetEnabled(false);
+    Supervision->Stop();
     ui->ConnectBtn->setText(LoadResString(_Connect));
     ui->ConnectBtn->setEnabled(true);
     SetStatus(LoadResString(_NotConnected));
@@ -261,12 +282,11 @@ void TMainForm::Timer_proc_packetTimer() {
 }
 
 void TMainForm::TimeoutTimerTimer() {
-    TimeoutTimer.SetEnabled(false);
-    ConnectBtnClick();
+    Supervision->TimeoutTimerTimer();
 }
 
 void TMainForm::ResTimerTimer() {
-    SendAlive();
+    Supervision->ResTimerTimer();
 }
 
 void TMainForm::SendAlive() {
@@ -285,20 +305,11 @@ void TMainForm::SendToInstrument(const OutgoingMessage& message) {
 }
 
 void TMainForm::RestartTimeout() {
-    TimeoutTimer.SetEnabled(false);
-    if (switches_.NoTimeout) {
-        return;
-    }
-    TimeoutTimer.SetInterval(TimeoutInterval);
-    TimeoutTimer.SetEnabled(true);
+    Supervision->RestartTimeout();
 }
 
 void TMainForm::StartKeepAlive() {
-    if (switches_.NoTimeout) {
-        return;
-    }
-    ResTimer.SetInterval(KeepAliveInterval);
-    ResTimer.SetEnabled(true);
+    Supervision->StartKeepAlive();
 }
 
 void TMainForm::ShowBackBuffer(const Surface& screen) {

@@ -138,11 +138,11 @@ std::optional<ArpAnswer> FakeNetworkServices::SendArp(Ipv4 address) {
     return answer;
 }
 
-QByteArray Bytes(const char* text) {
+QByteArray WireBytes(const char* text) {
     return QByteArray(text);
 }
 
-QByteArray Bytes(const char* text, std::size_t size) {
+QByteArray WireBytes(const char* text, std::size_t size) {
     return QByteArray(text, static_cast<qsizetype>(size));
 }
 

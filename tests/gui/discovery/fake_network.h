@@ -152,7 +152,7 @@ private:
 };
 
 // The bytes of a text as they come off the wire (ASCII and control characters only).
-QByteArray Bytes(const char* text);
-QByteArray Bytes(const char* text, std::size_t size);
+QByteArray WireBytes(const char* text);
+QByteArray WireBytes(const char* text, std::size_t size);
 
 } // namespace pondrel::testing

@@ -63,14 +63,33 @@ QByteArray Instrument::Received() {
 }
 
 void MainWindowTest::SetUp() {
-    form = std::make_unique<TMainForm>(Arguments());
+    rig.services.AddAddress("127.0.0.1", "255.0.0.0");
+    rig.AddInstrument("127.0.0.1", HardwareAddress{0x0A, 0x52, 0xE7, 0x03, 0x01, 0x02},
+                      "ZQ62,3.10");
+    form = std::make_unique<TMainForm>(Arguments(), rig.services);
+    ZQSelectDlg = &rig.Make(form->ProgramSwitches().ZoneMode);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void MainWindowTest::TearDown() {
+    ZQSelectDlg = nullptr;
+}
+
+ModalDriver::Answer MainWindowTest::ConfirmTheDialog() {
+    return [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<TZQSelectDlg*>(modal)) {
+            QTest::mouseClick(dialog->ui->OKBtn, Qt::LeftButton);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ModalDriver::Press(box, QMessageBox::Ok);
+        }
+    };
 }
 
 void MainWindowTest::Connect() {
     form->ClientSocket.SetPort(instrument.Port());
     form->ui->LtargetIP->setText(QStringLiteral("127.0.0.1"));
+    ModalDriver driver(ConfirmTheDialog());
     QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
     ASSERT_TRUE(instrument.Accept());
     ASSERT_TRUE(WaitFor([&] { return form->ClientSocket.Active(); }));

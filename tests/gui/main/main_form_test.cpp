@@ -103,7 +103,7 @@ TEST_F(StartUp, EmptyStatusShowsTheLastTextAgain) {
 // Each window reads its own switches: a second window in the same process neither fails nor
 // changes the first one's.
 TEST_F(StartUp, EveryWindowKeepsTheSwitchesItWasMadeWith) {
-    TMainForm second({"/bw", "/zone", "/ip=10.9.8.7"});
+    TMainForm second({"/bw", "/zone", "/ip=10.9.8.7"}, rig.services);
     EXPECT_TRUE(second.ProgramSwitches().BlackOnWhite);
     EXPECT_TRUE(second.ProgramSwitches().ZoneMode);
     EXPECT_EQ(second.ui->LtargetIP->text(), QStringLiteral("10.9.8.7"));
@@ -198,7 +198,7 @@ protected:
 // Loading the module only posts the language change; the constructor applies the English texts
 // at once, and the change that arrives later overwrites nothing that the constructor set.
 TEST_F(InEnglish, LanguageChangeArrivingAfterTheConstructorKeepsTargetAndStatus) {
-    TMainForm second({"/enu", "/ip=10.9.8.7"});
+    TMainForm second({"/enu", "/ip=10.9.8.7"}, rig.services);
     LanguageChanges changes;
     second.installEventFilter(&changes);
     EXPECT_EQ(second.ui->ConnectBtn->text(), QStringLiteral("Connect"));
@@ -227,7 +227,8 @@ TEST_F(Link, PacketsArrivingInFragmentsAreDrawnIntoThePicture) {
     EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("切断"));
     EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
     EXPECT_TRUE(form->ui->ScreenShotBtn->isEnabled());
-    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("127.0.0.1 に接続中"));
+    // The target is described by the model that ARP names.
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("ZQ-62 No.258 に接続中"));
 
     const std::uint32_t clear = 0x001F, fill = 0xF800, frame = 0x07E0; // 16-bit colour words
     const Bytes packet = Packet(
@@ -349,7 +350,7 @@ TEST_P(LinkEnd, WindowReturnsToNotConnectedWithABlackPicture) {
 INSTANTIATE_TEST_SUITE_P(Rows, LinkEnd, ::testing::ValuesIn(Ends), pondrel::testing::CaseName{});
 
 TEST_F(Link, RefusedConnectionIsReportedThenNotConnected) {
-    ModalDriver driver;
+    ModalDriver driver(ConfirmTheDialog());
     QTcpServer gone; // a port on which nobody listens any more
     ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
     form->ClientSocket.SetPort(gone.serverPort());

@@ -5,6 +5,7 @@
 
 #include "app/main_form.h"
 #include "platform/application.h"
+#include "tests/support/fake_network_services.h"
 #include "ui_main_form.h"
 
 #include <cstdio>
@@ -34,7 +35,8 @@ void Print(const char* key, const QString& value) {
 
 int main(int argc, char** argv) {
     pondrel::Application app(argc, argv);
-    pondrel::TMainForm form(app.ProgramParameters());
+    pondrel::testing::FakeNetworkServices services; // the probe looks at the window only
+    pondrel::TMainForm form(app.ProgramParameters(), services);
     form.show();
     if (!QTest::qWaitForWindowExposed(&form)) {
         return 1;
