@@ -62,20 +62,20 @@ std::vector<std::pair<QByteArray, QByteArray>> SourceTexts() {
 // reaches.
 class GuardedBytes {
 public:
-    static constexpr std::size_t kBefore = std::size_t{2} << 30;
-    static constexpr std::size_t kRoom = std::size_t{16} << 20;
-    static constexpr std::size_t kAfter = (std::size_t{4} << 30) + (std::size_t{1} << 20);
+    static constexpr std::size_t Before = std::size_t{2} << 30;
+    static constexpr std::size_t Room = std::size_t{16} << 20;
+    static constexpr std::size_t After = (std::size_t{4} << 30) + (std::size_t{1} << 20);
 
     GuardedBytes() {
-        void* base = ::mmap(nullptr, kBefore + kRoom + kAfter, PROT_NONE,
+        void* base = ::mmap(nullptr, Before + Room + After, PROT_NONE,
                             MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
         Check(base != MAP_FAILED);
-        end_ = static_cast<std::uint8_t*>(base) + kBefore + kRoom;
+        end_ = static_cast<std::uint8_t*>(base) + Before + Room;
     }
 
     // The bytes, ending where readable memory ends; valid until the next call.
     const std::uint8_t* Place(const std::vector<std::uint8_t>& bytes) {
-        Check(bytes.size() <= kRoom);
+        Check(bytes.size() <= Room);
         const std::size_t page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
         const std::size_t pages = (bytes.size() + page - 1) / page * page;
         if (readable_ > 0) {

@@ -18,7 +18,7 @@ namespace pondrel {
 namespace {
 
 // A module is a few kilobytes of texts; anything far larger is not one of ours.
-constexpr std::size_t kMaxModuleSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxModuleSize = 16 * 1024 * 1024;
 
 QString& ProgramPathOverride() {
     static QString path;
@@ -41,7 +41,7 @@ public:
     static std::unique_ptr<ResourceModule> Load(const QString& path) {
         const QByteArray name = QFile::encodeName(path);
         const auto bytes =
-            ReadRegularFile(std::string(name.constData(), name.size()), kMaxModuleSize);
+            ReadRegularFile(std::string(name.constData(), name.size()), MaxModuleSize);
         if (!bytes) {
             return nullptr;
         }

@@ -9,33 +9,33 @@
 namespace pondrel {
 namespace {
 
-constexpr std::array<std::uint8_t, 16> kMagic = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
+constexpr std::array<std::uint8_t, 16> Magic = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
                                                  0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
 
 // The blocks of a file: a tag byte, a 32-bit length, that many bytes.
 enum BlockTag : std::uint8_t {
-    kContexts = 0x2F,
-    kHashes = 0x42,
-    kMessages = 0x69,
-    kNumerusRules = 0x88,
-    kDependencies = 0x96,
-    kLanguage = 0xA7,
+    Contexts = 0x2F,
+    Hashes = 0x42,
+    Messages = 0x69,
+    NumerusRules = 0x88,
+    Dependencies = 0x96,
+    Language = 0xA7,
 };
 
 // The fields of a message: a tag byte, then (but for the end mark and the 4-byte obsolete field)
 // a 32-bit length and that many bytes.
 enum FieldTag : std::uint8_t {
-    kEnd = 1,
-    kTranslation = 3,
-    kObsolete = 5,
-    kSourceText = 6,
-    kContext = 7,
-    kComment = 8,
+    End = 1,
+    Translation = 3,
+    Obsolete = 5,
+    SourceText = 6,
+    Context = 7,
+    Comment = 8,
 };
 
 // The byte code of numerus rules.
-constexpr std::uint8_t kOpMask = 0x07, kEqual = 0x01, kLess = 0x02, kLessOrEqual = 0x03,
-                       kBetween = 0x04, kAnd = 0xFD, kOr = 0xFE, kNewRule = 0xFF;
+constexpr std::uint8_t OpMask = 0x07, Equal = 0x01, Less = 0x02, LessOrEqual = 0x03,
+                       Between = 0x04, And = 0xFD, Or = 0xFE, NewRule = 0xFF;
 
 using Bytes = std::span<const std::uint8_t>;
 
@@ -59,10 +59,10 @@ struct Blocks {
 };
 
 bool ReadBlocks(Bytes qm, Blocks& blocks) {
-    if (qm.size() < kMagic.size() || !std::equal(kMagic.begin(), kMagic.end(), qm.begin())) {
+    if (qm.size() < Magic.size() || !std::equal(Magic.begin(), Magic.end(), qm.begin())) {
         return false;
     }
-    std::size_t at = kMagic.size();
+    std::size_t at = Magic.size();
     while (at < qm.size()) {
         if (qm.size() - at < 5) {
             return false;
@@ -76,22 +76,22 @@ bool ReadBlocks(Bytes qm, Blocks& blocks) {
         }
         std::optional<Bytes>* slot = nullptr;
         switch (tag) {
-        case kContexts:
+        case Contexts:
             slot = &blocks.contexts;
             break;
-        case kHashes:
+        case Hashes:
             slot = &blocks.hashes;
             break;
-        case kMessages:
+        case Messages:
             slot = &blocks.messages;
             break;
-        case kNumerusRules:
+        case NumerusRules:
             slot = &blocks.numerusRules;
             break;
-        case kLanguage:
+        case Language:
             slot = &blocks.language;
             break;
-        default: // kDependencies among them
+        default: // Dependencies among them
             return false;
         }
         if (slot->has_value()) {
@@ -116,7 +116,7 @@ bool MessagesFit(Bytes messages, std::vector<bool>& starts) {
                 return false;
             }
             const std::uint8_t tag = messages[at++];
-            if (tag == kEnd) {
+            if (tag == End) {
                 break;
             }
             if (messages.size() - at < 4) {
@@ -125,17 +125,17 @@ bool MessagesFit(Bytes messages, std::vector<bool>& starts) {
             const std::uint32_t length = Big32(messages, at);
             at += 4;
             switch (tag) {
-            case kObsolete:
+            case Obsolete:
                 break;
-            case kTranslation:
+            case Translation:
                 // UTF-16 code units; Qt holds the length in a signed int.
                 if (length % 2 != 0 || length > std::numeric_limits<std::int32_t>::max()) {
                     return false;
                 }
                 [[fallthrough]];
-            case kSourceText:
-            case kContext:
-            case kComment:
+            case SourceText:
+            case Context:
+            case Comment:
                 if (length > messages.size() - at) {
                     return false;
                 }
@@ -213,12 +213,12 @@ bool NumerusRulesFit(Bytes rules) {
             return false;
         }
         ++at;
-        switch (opcode & kOpMask) {
-        case kEqual:
-        case kLess:
-        case kLessOrEqual:
+        switch (opcode & OpMask) {
+        case Equal:
+        case Less:
+        case LessOrEqual:
             break;
-        case kBetween:
+        case Between:
             if (at == rules.size()) {
                 return false;
             }
@@ -231,7 +231,7 @@ bool NumerusRulesFit(Bytes rules) {
             return true;
         }
         const std::uint8_t join = rules[at];
-        if ((join != kAnd && join != kOr && join != kNewRule) || ++at == rules.size()) {
+        if ((join != And && join != Or && join != NewRule) || ++at == rules.size()) {
             return false;
         }
     }
@@ -262,7 +262,7 @@ std::optional<std::vector<std::uint8_t>> ReadModuleTranslation(const ByteSource&
         return std::nullopt;
     }
     // The entry is no larger than the module, which its reader has checked.
-    auto qm = ReadResourceFileEntry(module, kModuleTranslationEntry,
+    auto qm = ReadResourceFileEntry(module, ModuleTranslationEntry,
                                     std::numeric_limits<std::size_t>::max());
     if (!qm || !IsWellFormedTranslation(*qm)) {
         return std::nullopt;

@@ -25,7 +25,7 @@ namespace pondrel {
 bool IsWellFormedTranslation(std::span<const std::uint8_t> qm);
 
 // Where the English module keeps its translation.
-inline constexpr std::u16string_view kModuleTranslationEntry = u"translations/pondrel_en.qm";
+inline constexpr std::u16string_view ModuleTranslationEntry = u"translations/pondrel_en.qm";
 
 // The module's translation, when the module is a well-formed resource file and the translation
 // a well-formed one; nothing otherwise.

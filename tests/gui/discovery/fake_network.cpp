@@ -114,17 +114,17 @@ QString FakeUdpClient::ReceiveString(QString& peerAddress, std::uint16_t& peerPo
     return encoding.GetString(datagram.bytes);
 }
 
-void FakeNetworkServices::AddAddress(const char* address, const char* mask) {
+void ClockedNetworkServices::AddAddress(const char* address, const char* mask) {
     Addresses->push_back(
         {InetAddr(QString::fromLatin1(address)), InetAddr(QString::fromLatin1(mask)), 0});
 }
 
-bool FakeNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
+bool ClockedNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
     std::erase_if(Neighbours, [&row](const NeighbourRow& n) { return n.address == row.address; });
     return true;
 }
 
-std::optional<ArpAnswer> FakeNetworkServices::SendArp(Ipv4 address) {
+std::optional<ArpAnswer> ClockedNetworkServices::SendArp(Ipv4 address) {
     clock_.Advance(ArpDelay);
     const QString dotted = InetNtoa(address);
     ArpRequests.push_back(dotted);

@@ -124,9 +124,11 @@ private:
     std::uint16_t port_ = 0;
 };
 
-class FakeNetworkServices : public NetworkServices {
+// Network services whose ARP requests take time on the fake clock (tests/support has plain ones
+// for the window-free tests).
+class ClockedNetworkServices : public NetworkServices {
 public:
-    explicit FakeNetworkServices(FakeClock& clock) : clock_(clock) {}
+    explicit ClockedNetworkServices(FakeClock& clock) : clock_(clock) {}
 
     // The local address table; nullopt: it cannot be read.
     std::optional<std::vector<AddressRow>> Addresses = std::vector<AddressRow>{};

@@ -18,7 +18,7 @@ QString L(const char* version, const char* tagSerial, const char* address) {
 }
 
 // The instruments' hardware: all but .99 answer ARP.
-void AddHardware(FakeNetworkServices& services) {
+void AddHardware(ClockedNetworkServices& services) {
     services.Hardware[QStringLiteral("192.168.0.21")] = FamilyHardware(0x01, 0x2C);
     services.Hardware[QStringLiteral("192.168.0.22")] = FamilyHardware(0x00, 0xA3);
     services.Hardware[QStringLiteral("192.168.0.7")] = FamilyHardware(0x00, 0x07);
@@ -46,7 +46,7 @@ struct ScanCase {
     QStringList lines;
 };
 
-const ScanCase kScans[] = {
+const ScanCase Scans[] = {
     {"ReplyAndEchoOfTheRequest",
      {From("192.168.0.22", WireBytes("version")), From("192.168.0.21", WireBytes("ZQ85,2.10"))},
      {L("2.10", "ZQ85_012c", "192.168.0.21"), L("OldModel", "ZQ40_00a3", "192.168.0.22")}},
@@ -111,7 +111,7 @@ TEST_P(ScanTest, ListsTheLinesOfTheInstruments) {
     EXPECT_EQ(rig.Lines(), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ScanTest, ::testing::ValuesIn(kScans), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, ScanTest, ::testing::ValuesIn(Scans), CaseName{});
 
 TEST(Scan, FlushesThenBroadcastsVersionThenCollects) {
     DialogRig rig;
@@ -165,7 +165,7 @@ struct BindCase {
     const char* bound;
 };
 
-const BindCase kBinds[] = {
+const BindCase Binds[] = {
     {"TwoLinesBindNothing", {"127.0.0.1", "192.168.0.7"}, ""},
     {"First172_20Wins", {"127.0.0.1", "10.1.2.3", "172.20.5.6", "192.168.0.9"}, "172.20.5.6"},
     {"OtherThirdOctetIsNo192_168_0",
@@ -215,7 +215,7 @@ TEST_P(BindTest, ChoosesTheBoundAddressOnce) {
     EXPECT_EQ(udp.Binding, bindings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BindTest, ::testing::ValuesIn(kBinds), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, BindTest, ::testing::ValuesIn(Binds), CaseName{});
 
 // --- Zones ----------------------------------------------------------------------------------
 
@@ -303,7 +303,7 @@ struct FirstStretchCase {
     const char* operation;
 };
 
-const FirstStretchCase kFirstStretch[] = {
+const FirstStretchCase FirstStretch[] = {
     {"BroadcastFails", "broadcast"},
     {"FlushFails", "receive"},
 };
@@ -338,7 +338,7 @@ TEST_P(FirstStretchTest, KeepsTheListAndTheChoiceAndUnbinds) {
     EXPECT_TRUE(run.stayedOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FirstStretchTest, ::testing::ValuesIn(kFirstStretch), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FirstStretchTest, ::testing::ValuesIn(FirstStretch), CaseName{});
 
 TEST(ScanFailure, FailingReceiveKeepsTheLinesBeforeIt) {
     DialogRig rig;

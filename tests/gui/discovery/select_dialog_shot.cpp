@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     SelectResource(arguments.size() > 2);
 
     FakeClock clock;
-    FakeNetworkServices services(clock);
+    ClockedNetworkServices services(clock);
     for (const char* address : {"127.0.0.1", "10.1.2.3", "192.168.0.9"}) {
         services.AddAddress(address);
     }

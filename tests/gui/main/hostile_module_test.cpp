@@ -96,7 +96,7 @@ struct HostileCase {
     const char* aboutProductName;
 };
 
-const HostileCase kHostiles[] = {
+const HostileCase Hostiles[] = {
     {"LinkToDevZero",
      [](const QDir& d) { Link("/dev/zero", d.filePath(QStringLiteral("pondrel.ENU"))); }, nullptr,
      "Pondrel"},
@@ -188,7 +188,7 @@ TEST_P(HostileModule, ProgramStartsInJapaneseOrFromTheNextSoundModule) {
               QString::fromUtf8(row.aboutProductName));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, HostileModule, ::testing::ValuesIn(kHostiles),
+INSTANTIATE_TEST_SUITE_P(Rows, HostileModule, ::testing::ValuesIn(Hostiles),
                          pondrel::testing::CaseName{});
 
 } // namespace

@@ -117,7 +117,7 @@ void PrintTo(const ShotCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-const ShotCase kShots[] = {
+const ShotCase Shots[] = {
     {"ColourScreen", {}, 5, 320, 240, 8, false},
     {"MonochromeInItsOwnColours", {}, 0, 320, 240, 8, false},
     {"MonochromeWhiteOnBlack", {"/wb"}, 0, 320, 240, 1, false},
@@ -171,7 +171,7 @@ TEST_P(Screenshot, SavesThePictureAsShownWhenPressed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Screenshot, ::testing::ValuesIn(kShots),
+INSTANTIATE_TEST_SUITE_P(Rows, Screenshot, ::testing::ValuesIn(Shots),
                          pondrel::testing::CaseName{});
 
 class ScreenshotFile : public MainWindowTest {

@@ -151,7 +151,7 @@ void PrintTo(const NotifiedFailure& row, std::ostream* os) {
     *os << row.name;
 }
 
-const NotifiedFailure kNotifiedFailures[] = {
+const NotifiedFailure NotifiedFailures[] = {
     {"RefusedConnection", false, ErrorEvent::eeConnect},
     {"FailedLookup", true, ErrorEvent::eeLookup},
 };
@@ -191,7 +191,7 @@ TEST_P(ClientSocketFailure, CodeLeftByTheHandlerRaisesAfterIt) {
     EXPECT_TRUE(driver.Boxes()[0].text.startsWith(QStringLiteral("Socket error")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketFailure, ::testing::ValuesIn(kNotifiedFailures),
+INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketFailure, ::testing::ValuesIn(NotifiedFailures),
                          pondrel::testing::CaseName{});
 
 // Makes the peer's close a reset (RST) instead of an orderly close (FIN).
@@ -213,7 +213,7 @@ void PrintTo(const ResetLink& row, std::ostream* os) {
     *os << row.name;
 }
 
-const ResetLink kResets[] = {
+const ResetLink Resets[] = {
     {"OnAnIdleLink", ""},
     {"InTheMiddleOfAPacket", "LCDS\x00\x0c\x00\x00\x10\x02"},
 };
@@ -252,7 +252,7 @@ TEST_P(ClientSocketReset, ResetByThePeerIsAFailureThatLeavesTheClientActive) {
     EXPECT_EQ(log.size(), expected.size() + 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketReset, ::testing::ValuesIn(kResets),
+INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketReset, ::testing::ValuesIn(Resets),
                          pondrel::testing::CaseName{});
 
 // After a reset by notification the client stays active, and a send fails inside the call: the

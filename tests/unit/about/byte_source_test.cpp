@@ -26,7 +26,7 @@ struct FileKindCase {
     std::optional<std::string> read; // ReadRegularFile; "*" for "some bytes, up to the cap"
 };
 
-const FileKindCase kFileKinds[] = {
+const FileKindCase FileKinds[] = {
     {"RegularFile", [](const fs::path& f, const fs::path& p) { fs::copy_file(f / "hello", p); },
      100, true, 5, "hello"},
     {"ExactlyTheCap", [](const fs::path& f, const fs::path& p) { fs::copy_file(f / "hello", p); },
@@ -111,7 +111,7 @@ TEST_P(FileKindTest, IsReadOnlyWhenARegularFileAndOnlyUpToTheCap) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FileKindTest, ::testing::ValuesIn(kFileKinds), testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FileKindTest, ::testing::ValuesIn(FileKinds), testing::CaseName{});
 
 } // namespace
 } // namespace pondrel

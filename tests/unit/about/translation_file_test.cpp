@@ -14,10 +14,10 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // Translations made block by block, in the layout that lrelease writes.
-constexpr std::uint8_t kContexts = 0x2F, kHashes = 0x42, kMessages = 0x69, kNumerusRules = 0x88,
-                       kDependencies = 0x96, kLanguage = 0xA7;
-constexpr std::uint8_t kEnd = 1, kTranslation = 3, kObsolete = 5, kSourceText = 6, kContext = 7,
-                       kComment = 8;
+constexpr std::uint8_t Contexts = 0x2F, Hashes = 0x42, Messages = 0x69, NumerusRules = 0x88,
+                       Dependencies = 0x96, Language = 0xA7;
+constexpr std::uint8_t End = 1, Translation = 3, Obsolete = 5, SourceText = 6, Context = 7,
+                       Comment = 8;
 
 Bytes Big(std::uint32_t value, int width) {
     Bytes bytes;
@@ -51,24 +51,24 @@ Bytes Qm(std::initializer_list<Bytes> blocks) {
 }
 
 // Two messages as lrelease writes them: translation, comment, source text, context, end mark.
-const Bytes kFirst = Join({Tagged(kTranslation, {0, 'O', 0, 'K'}),
-                           Tagged(kComment, {}),
-                           Tagged(kSourceText, Text("了解")),
-                           Tagged(kContext, Text("Sres")),
-                           {kEnd}});
-const Bytes kSecond = Join({Tagged(kTranslation, {0, 'N', 0, 'o'}),
-                            {kObsolete, 0, 0, 0, 0},
-                            Tagged(kSourceText, Text("否")),
-                            {kEnd}});
-const Bytes kMessagesBlock = Tagged(kMessages, Join({kFirst, kSecond}));
-const Bytes kHashesBlock =
-    Tagged(kHashes, Join({Big(0x100, 4), Big(0, 4), Big(0x200, 4),
-                          Big(static_cast<std::uint32_t>(kFirst.size()), 4)}));
+const Bytes First = Join({Tagged(Translation, {0, 'O', 0, 'K'}),
+                           Tagged(Comment, {}),
+                           Tagged(SourceText, Text("了解")),
+                           Tagged(Context, Text("Sres")),
+                           {End}});
+const Bytes Second = Join({Tagged(Translation, {0, 'N', 0, 'o'}),
+                            {Obsolete, 0, 0, 0, 0},
+                            Tagged(SourceText, Text("否")),
+                            {End}});
+const Bytes MessagesBlock = Tagged(Messages, Join({First, Second}));
+const Bytes HashesBlock =
+    Tagged(Hashes, Join({Big(0x100, 4), Big(0, 4), Big(0x200, 4),
+                          Big(static_cast<std::uint32_t>(First.size()), 4)}));
 
 // Buckets (offsets in 2-byte units into the pool; 0 for none) then the pool: "Sres" and "Tx",
 // ended; the second bucket's chain is the first one's tail.
-const Bytes kContextsBlock = Tagged(
-    kContexts,
+const Bytes ContextsBlock = Tagged(
+    Contexts,
     Join(
         {Big(2, 2), Big(1, 2), Big(4, 2), {0, 0}, {5, 'S', 'r', 'e', 's', 0}, {2, 'T', 'x'}, {0}}));
 
@@ -83,68 +83,68 @@ struct TranslationCase {
     bool wellFormed;
 };
 
-const TranslationCase kTranslations[] = {
-    {"MessagesAndHashes", Qm({kHashesBlock, kMessagesBlock}), true},
+const TranslationCase Translations[] = {
+    {"MessagesAndHashes", Qm({HashesBlock, MessagesBlock}), true},
     {"EveryKindOfBlock",
-     Qm({Tagged(kLanguage, Text("en_US")), kContextsBlock, kHashesBlock, kMessagesBlock,
-         Tagged(kNumerusRules, {0x01, 1, 0xFD, 0x0A, 5, 0xFF, 0x04, 2, 4})}),
+     Qm({Tagged(Language, Text("en_US")), ContextsBlock, HashesBlock, MessagesBlock,
+         Tagged(NumerusRules, {0x01, 1, 0xFD, 0x0A, 5, 0xFF, 0x04, 2, 4})}),
      true},
     {"OnlyTheMagic", Qm({}), true},
     {"NoMagic", Bytes(40, 0), false},
     {"MagicCutShort", WithoutLastByte(Qm({})), false},
-    {"BlockPastTheEnd", WithoutLastByte(Qm({kMessagesBlock})), false},
-    {"BlockHeaderCutShort", Join({Qm({kMessagesBlock}), {kHashes, 0, 0}}), false},
-    {"EmptyBlock", Qm({kMessagesBlock, Tagged(kLanguage, {})}), false},
-    {"UnknownBlock", Qm({kMessagesBlock, Tagged(0x33, {1, 2})}), false},
+    {"BlockPastTheEnd", WithoutLastByte(Qm({MessagesBlock})), false},
+    {"BlockHeaderCutShort", Join({Qm({MessagesBlock}), {Hashes, 0, 0}}), false},
+    {"EmptyBlock", Qm({MessagesBlock, Tagged(Language, {})}), false},
+    {"UnknownBlock", Qm({MessagesBlock, Tagged(0x33, {1, 2})}), false},
     {"Dependencies",
-     Qm({kMessagesBlock,
-         Tagged(kDependencies, Join({Big(8, 4), {0, '/', 0, 'e', 0, 't', 0, 'c'}}))}),
+     Qm({MessagesBlock,
+         Tagged(Dependencies, Join({Big(8, 4), {0, '/', 0, 'e', 0, 't', 0, 'c'}}))}),
      false},
-    {"SameBlockTwice", Qm({kMessagesBlock, kMessagesBlock}), false},
+    {"SameBlockTwice", Qm({MessagesBlock, MessagesBlock}), false},
     // The crash that one changed byte of a real module once caused: a comment 16 MB long.
     {"CommentPastTheBlock",
-     Qm({Tagged(kMessages, Join({Tagged(kTranslation, {0, 'A'}),
-                                 {kComment, 1, 0, 0, 0},
-                                 Tagged(kSourceText, Text("x")),
-                                 {kEnd}}))}),
+     Qm({Tagged(Messages, Join({Tagged(Translation, {0, 'A'}),
+                                 {Comment, 1, 0, 0, 0},
+                                 Tagged(SourceText, Text("x")),
+                                 {End}}))}),
      false},
     {"SourceTextPastTheBlock",
-     Qm({Tagged(kMessages, Join({{kSourceText, 0, 0, 0, 9}, Text("abc"), {kEnd}}))}), false},
-    {"OddTranslation", Qm({Tagged(kMessages, Join({Tagged(kTranslation, {0, 'A', 0}), {kEnd}}))}),
+     Qm({Tagged(Messages, Join({{SourceText, 0, 0, 0, 9}, Text("abc"), {End}}))}), false},
+    {"OddTranslation", Qm({Tagged(Messages, Join({Tagged(Translation, {0, 'A', 0}), {End}}))}),
      false},
     {"TranslationOfNegativeLength",
-     Qm({Tagged(kMessages, Join({{kTranslation, 0xFF, 0xFF, 0xFF, 0xFE}, {kEnd}}))}), false},
-    {"LengthCutShort", Qm({Tagged(kMessages, {kContext, 0, 0})}), false},
-    {"ObsoleteFieldCutShort", Qm({Tagged(kMessages, {kObsolete, 0, 0})}), false},
-    {"MessageWithoutEndMark", Qm({Tagged(kMessages, Tagged(kTranslation, {0, 'A'}))}), false},
+     Qm({Tagged(Messages, Join({{Translation, 0xFF, 0xFF, 0xFF, 0xFE}, {End}}))}), false},
+    {"LengthCutShort", Qm({Tagged(Messages, {Context, 0, 0})}), false},
+    {"ObsoleteFieldCutShort", Qm({Tagged(Messages, {Obsolete, 0, 0})}), false},
+    {"MessageWithoutEndMark", Qm({Tagged(Messages, Tagged(Translation, {0, 'A'}))}), false},
     // Qt reads the byte after an empty comment: it must be the next field or the end mark.
-    {"EmptyCommentLast", Qm({Tagged(kMessages, Tagged(kComment, {}))}), false},
-    {"UnknownField", Qm({Tagged(kMessages, Join({Tagged(0x09, {1}), {kEnd}}))}), false},
+    {"EmptyCommentLast", Qm({Tagged(Messages, Tagged(Comment, {}))}), false},
+    {"UnknownField", Qm({Tagged(Messages, Join({Tagged(0x09, {1}), {End}}))}), false},
     {"HashesNotInWholeEntries",
-     Qm({Tagged(kHashes, Join({Big(1, 4), Big(0, 4), Big(2, 4)})), kMessagesBlock}), false},
+     Qm({Tagged(Hashes, Join({Big(1, 4), Big(0, 4), Big(2, 4)})), MessagesBlock}), false},
     {"HashesUnsorted",
-     Qm({Tagged(kHashes, Join({Big(2, 4), Big(0, 4), Big(1, 4), Big(0, 4)})), kMessagesBlock}),
+     Qm({Tagged(Hashes, Join({Big(2, 4), Big(0, 4), Big(1, 4), Big(0, 4)})), MessagesBlock}),
      false},
     {"HashOffsetInsideAMessage",
-     Qm({Tagged(kHashes, Join({Big(1, 4), Big(5, 4)})), kMessagesBlock}), false},
+     Qm({Tagged(Hashes, Join({Big(1, 4), Big(5, 4)})), MessagesBlock}), false},
     {"HashOffsetPastTheMessages",
-     Qm({Tagged(kHashes, Join({Big(1, 4), Big(0x7FFFFFF0, 4)})), kMessagesBlock}), false},
-    {"HashesWithoutMessages", Qm({Tagged(kHashes, Join({Big(1, 4), Big(0, 4)}))}), false},
+     Qm({Tagged(Hashes, Join({Big(1, 4), Big(0x7FFFFFF0, 4)})), MessagesBlock}), false},
+    {"HashesWithoutMessages", Qm({Tagged(Hashes, Join({Big(1, 4), Big(0, 4)}))}), false},
     // Qt takes a context's hash modulo the bucket count.
-    {"NoBuckets", Qm({Tagged(kContexts, Join({Big(0, 2), {0, 0}}))}), false},
-    {"BucketsPastTheBlock", Qm({Tagged(kContexts, Join({Big(100, 2), {0, 0}}))}), false},
-    {"ContextsCutShort", Qm({Tagged(kContexts, {1})}), false},
-    {"ChainPastTheBlock", Qm({Tagged(kContexts, Join({Big(1, 2), Big(40, 2), {0, 0}}))}), false},
+    {"NoBuckets", Qm({Tagged(Contexts, Join({Big(0, 2), {0, 0}}))}), false},
+    {"BucketsPastTheBlock", Qm({Tagged(Contexts, Join({Big(100, 2), {0, 0}}))}), false},
+    {"ContextsCutShort", Qm({Tagged(Contexts, {1})}), false},
+    {"ChainPastTheBlock", Qm({Tagged(Contexts, Join({Big(1, 2), Big(40, 2), {0, 0}}))}), false},
     {"ChainWithoutEnd",
-     Qm({Tagged(kContexts, Join({Big(1, 2), Big(1, 2), {0, 0, 3, 'a', 'b', 'c'}}))}), false},
+     Qm({Tagged(Contexts, Join({Big(1, 2), Big(1, 2), {0, 0, 3, 'a', 'b', 'c'}}))}), false},
     {"NameLongerThanThePool",
-     Qm({Tagged(kContexts, Join({Big(1, 2), Big(1, 2), {0, 0, 200, 'a', 0}}))}), false},
-    {"RuleWithUnknownOperator", Qm({Tagged(kNumerusRules, {0x80, 1})}), false},
-    {"RuleOfOperatorZero", Qm({Tagged(kNumerusRules, {0x00, 1})}), false},
-    {"RuleWithoutOperand", Qm({Tagged(kNumerusRules, {0x01})}), false},
-    {"BetweenWithOneOperand", Qm({Tagged(kNumerusRules, {0x04, 1})}), false},
-    {"RuleEndingWithAJoin", Qm({Tagged(kNumerusRules, {0x01, 1, 0xFE})}), false},
-    {"RulesJoinedByNoJoin", Qm({Tagged(kNumerusRules, {0x01, 1, 0x42, 0x01, 2})}), false},
+     Qm({Tagged(Contexts, Join({Big(1, 2), Big(1, 2), {0, 0, 200, 'a', 0}}))}), false},
+    {"RuleWithUnknownOperator", Qm({Tagged(NumerusRules, {0x80, 1})}), false},
+    {"RuleOfOperatorZero", Qm({Tagged(NumerusRules, {0x00, 1})}), false},
+    {"RuleWithoutOperand", Qm({Tagged(NumerusRules, {0x01})}), false},
+    {"BetweenWithOneOperand", Qm({Tagged(NumerusRules, {0x04, 1})}), false},
+    {"RuleEndingWithAJoin", Qm({Tagged(NumerusRules, {0x01, 1, 0xFE})}), false},
+    {"RulesJoinedByNoJoin", Qm({Tagged(NumerusRules, {0x01, 1, 0x42, 0x01, 2})}), false},
 };
 
 class TranslationCheckTest : public ::testing::TestWithParam<TranslationCase> {};
@@ -153,7 +153,7 @@ TEST_P(TranslationCheckTest, PassesOnlyWhatQtReadsInside) {
     EXPECT_EQ(IsWellFormedTranslation(GetParam().qm), GetParam().wellFormed);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, TranslationCheckTest, ::testing::ValuesIn(kTranslations),
+INSTANTIATE_TEST_SUITE_P(Rows, TranslationCheckTest, ::testing::ValuesIn(Translations),
                          testing::CaseName{});
 
 #ifdef PONDREL_HAVE_MODULE
@@ -162,10 +162,10 @@ Bytes ReadBytes(const std::filesystem::path& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::filesystem::path kModule = PONDREL_BINARY_DIR "/bin/pondrel.ENU";
+const std::filesystem::path Module = PONDREL_BINARY_DIR "/bin/pondrel.ENU";
 
 TEST(ModuleTranslationTest, RealModuleGivesItsTranslation) {
-    const Bytes module = ReadBytes(kModule);
+    const Bytes module = ReadBytes(Module);
     const auto translation = ReadModuleTranslation(MemorySource(module));
     ASSERT_TRUE(translation);
     EXPECT_EQ(*translation, ReadBytes(PONDREL_BINARY_DIR "/resources/pondrel_en.qm"));
@@ -185,8 +185,8 @@ TEST(ModuleTranslationTest, RealModuleGivesItsTranslation) {
 // The change of one byte that made Qt read 16 MB past the translation: the length of an empty
 // comment becomes 0x01000000.
 TEST(ModuleTranslationTest, OneChangedByteOfACommentLengthIsRefused) {
-    Bytes module = ReadBytes(kModule);
-    const Bytes emptyComment = {kComment, 0, 0, 0, 0, kSourceText};
+    Bytes module = ReadBytes(Module);
+    const Bytes emptyComment = {Comment, 0, 0, 0, 0, SourceText};
     const auto at =
         std::search(module.begin(), module.end(), emptyComment.begin(), emptyComment.end());
     ASSERT_NE(at, module.end());
@@ -197,7 +197,7 @@ TEST(ModuleTranslationTest, OneChangedByteOfACommentLengthIsRefused) {
 
 // Qt unpacks a compressed entry to whatever size it claims; the program's modules are stored.
 TEST(ModuleTranslationTest, CompressedEntriesAreRefused) {
-    const Bytes module = ReadBytes(kModule);
+    const Bytes module = ReadBytes(Module);
     const std::size_t tree = std::size_t{module[8]} << 24 | std::size_t{module[9]} << 16 |
                              std::size_t{module[10]} << 8 | module[11];
     int files = 0;

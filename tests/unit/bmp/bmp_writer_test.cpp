@@ -186,7 +186,7 @@ struct OutsideReader {
     const char* package;
 };
 
-const OutsideReader kOutsideReaders[] = {
+const OutsideReader OutsideReaders[] = {
     {"ImageMagick", "/usr/bin/convert", "/usr/bin/convert IN -depth 8 rgb:OUT", "imagemagick"},
     {"PythonImagingLibrary", "/usr/bin/python3",
      "/usr/bin/python3 -c 'import sys; from PIL import Image; "
@@ -253,7 +253,7 @@ TEST_P(OutsideReadersTest, ShowTheSamePixelsAsDrawn) {
                 }
             }
         }
-        for (const OutsideReader& reader : kOutsideReaders) {
+        for (const OutsideReader& reader : OutsideReaders) {
             if (::access(reader.program, X_OK) != 0) {
                 ADD_FAILURE() << reader.program << " is missing: tools/install-deps installs "
                               << reader.package;

@@ -139,7 +139,7 @@ bool MakeDevice(const fs::path&, const fs::path& path) {
     return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0; // a null device
 }
 
-const NotRegularCase kNotRegular[] = {
+const NotRegularCase NotRegular[] = {
     {"DeviceNode", MakeDevice, fs::file_type::character},
     {"LinkToADeviceNode",
      [](const fs::path& folder, const fs::path& path) {
@@ -168,7 +168,7 @@ TEST_P(NotRegularTest, IsRefusedAndLeftAsItWas) {
     EXPECT_LE(Entries().size(), 2u); // nothing made beside it
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NotRegularTest, ::testing::ValuesIn(kNotRegular),
+INSTANTIATE_TEST_SUITE_P(Rows, NotRegularTest, ::testing::ValuesIn(NotRegular),
                          testing::CaseName{});
 
 // A full disk: the save fails with the system's message and the earlier file stays as it was,
@@ -181,7 +181,7 @@ struct FullDiskCase {
     bool fits; // the new bytes need no block that the earlier file does not have
 };
 
-const FullDiskCase kFullDisks[] = {
+const FullDiskCase FullDisks[] = {
     {"NewFileBeside", false, 5000, 77878, false},
     {"InPlace", true, 5000, 77878, false},
     {"InPlaceLargerByLessThanABlock", true, 4000, 4090, true},
@@ -222,7 +222,7 @@ TEST_P(FullDiskTest, KeepsTheEarlierFileAndSaysWhy) {
     EXPECT_EQ(Entries(), (std::vector<fs::path>{"filler", "shot.bmp"}));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FullDiskTest, ::testing::ValuesIn(kFullDisks), testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FullDiskTest, ::testing::ValuesIn(FullDisks), testing::CaseName{});
 
 } // namespace
 } // namespace pondrel

@@ -212,7 +212,7 @@ void PrintTo(const Scenario& row, std::ostream* os) {
     *os << row.name;
 }
 
-const Scenario kScenarios[] = {
+const Scenario Scenarios[] = {
     {"NoPacketAfterTheConnectionIsNeverTimedOut", false, {}, 600000, {}},
     {"PacketsEvery9sKeepTheLinkUntil10sPassWithoutOne",
      false,
@@ -270,7 +270,7 @@ TEST_P(LinkSupervisionScenario, KeepAlivesAndTimeOutsComeWhenTheyShould) {
     EXPECT_EQ(window.Log(), GetParam().seen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LinkSupervisionScenario, ::testing::ValuesIn(kScenarios),
+INSTANTIATE_TEST_SUITE_P(Rows, LinkSupervisionScenario, ::testing::ValuesIn(Scenarios),
                          pondrel::testing::CaseName{});
 
 // Its tick stops the time-out before it presses the button, so however the press ends, the

@@ -71,7 +71,7 @@ void PrintTo(const Sizes& row, std::ostream* os) {
     *os << row.name;
 }
 
-const Sizes kSizes[] = {
+const Sizes SizeRows[] = {
     {"EmptyPackets", {0}},   // hundreds in one read: the buffer keeps whole packets back
     {"FullPackets", {1200}}, // three to a read
     {"MixedSizes", {12, 0, 1200, 300, 1, 1199, 20}},
@@ -127,7 +127,7 @@ TEST_P(PacketQueueBound, FullQueueLeavesTheRestInTheSocketUntilTheNextDrain) {
     EXPECT_EQ(queue.BufferedLength(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, PacketQueueBound, ::testing::ValuesIn(kSizes),
+INSTANTIATE_TEST_SUITE_P(Rows, PacketQueueBound, ::testing::ValuesIn(SizeRows),
                          pondrel::testing::CaseName{});
 
 // A link that goes down with a full queue leaves nothing held back for the next one.
