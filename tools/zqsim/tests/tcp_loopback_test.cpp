@@ -37,6 +37,18 @@ using Clock = std::chrono::steady_clock;
 const std::string kMono = GOLDEN_DIR "/mono.stream";
 const std::string kColour16 = GOLDEN_DIR "/colour16.stream";
 
+// Equal, or where the two first differ: a failure must not print megabytes.
+::testing::AssertionResult Same(const std::string& actual, const std::string& expected) {
+    if (actual == expected) {
+        return ::testing::AssertionSuccess();
+    }
+    const auto differ =
+        std::mismatch(actual.begin(), actual.end(), expected.begin(), expected.end());
+    return ::testing::AssertionFailure()
+           << actual.size() << " bytes where " << expected.size() << " were expected; first "
+           << "difference at byte " << (differ.first - actual.begin());
+}
+
 std::string ReadFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -280,7 +292,7 @@ TEST_P(TcpEndingTest, SendsExactlyThePacketsThenEndsAsTold) {
     Simulator zqsim(row.arguments);
     Client client(zqsim.Port());
     ASSERT_TRUE(client.Connected());
-    EXPECT_EQ(client.Read(row.bytes), Repeated(ReadFile(kMono), row.bytes));
+    EXPECT_TRUE(Same(client.Read(row.bytes), Repeated(ReadFile(kMono), row.bytes)));
     // Closed and reset come at once; quiet is what a silent end looks like for a while.
     EXPECT_EQ(client.Next(row.after == Client::After::Quiet ? 300ms : 5000ms), row.after);
     EXPECT_TRUE(zqsim.Await(row.logged)) << row.logged;
@@ -343,8 +355,8 @@ TEST(TcpStreamTest, LoopsTheStreamByteForByteToEveryClient) {
     Client first(zqsim.Port());
     Client second(zqsim.Port());
     const std::size_t count = 3 * stream.size() + 100;
-    EXPECT_EQ(first.Read(count), Repeated(stream, count));
-    EXPECT_EQ(second.Read(count), Repeated(stream, count));
+    EXPECT_TRUE(Same(first.Read(count), Repeated(stream, count)));
+    EXPECT_TRUE(Same(second.Read(count), Repeated(stream, count)));
     EXPECT_TRUE(zqsim.Await("accepted; playing " + kColour16 + " (5 packets, looping)"));
 }
 
@@ -453,13 +465,13 @@ TEST(TcpBackPressureTest, AClientThatStopsReadingCostsABoundedBufferAndDelaysNoO
     {
         Client other(zqsim.Port());
         const std::size_t count = 4 << 20;
-        EXPECT_EQ(other.Read(count), Repeated(stream, count));
+        EXPECT_TRUE(Same(other.Read(count), Repeated(stream, count)));
     }
     std::this_thread::sleep_for(300ms);
     EXPECT_LT(zqsim.ResidentKilobytes() - before, 8 * 1024);
     // What waited is still the stream, byte for byte, across the interrupted writes.
     const std::size_t count = 8 << 20;
-    EXPECT_EQ(stalled.Read(count), Repeated(stream, count));
+    EXPECT_TRUE(Same(stalled.Read(count), Repeated(stream, count)));
 }
 
 TEST(TcpGarbageTest, AFloodOfGarbageCostsNothingAndOthersAreStillServed) {
@@ -476,7 +488,7 @@ TEST(TcpGarbageTest, AFloodOfGarbageCostsNothingAndOthersAreStillServed) {
     const auto events = zqsim.Events();
     EXPECT_LE(events.size(), 30u);
     Client client(zqsim.Port());
-    EXPECT_EQ(client.Read(140), ReadFile(kMono));
+    EXPECT_TRUE(Same(client.Read(140), ReadFile(kMono)));
     EXPECT_EQ(zqsim.Stop(), 0);
 }
 
