@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/signalfd.h>
@@ -38,8 +39,17 @@ void EventLoop::Watch(int fd, Callback onReadable) {
     watched_[fd] = std::move(onReadable);
 }
 
+void EventLoop::WatchWritable(int fd, Callback onWritable) {
+    writable_[fd] = std::move(onWritable);
+}
+
 void EventLoop::Unwatch(int fd) {
     watched_.erase(fd);
+    writable_.erase(fd);
+}
+
+void EventLoop::UnwatchWritable(int fd) {
+    writable_.erase(fd);
 }
 
 EventLoop::Id EventLoop::After(std::chrono::milliseconds delay, Callback callback) {
@@ -74,10 +84,17 @@ int EventLoop::Run() {
             timeout = static_cast<int>(std::max<std::int64_t>(left.count(), 0));
         }
 
+        std::map<int, short> events;
+        for (const auto& [fd, callback] : watched_) {
+            events[fd] |= POLLIN;
+        }
+        for (const auto& [fd, callback] : writable_) {
+            events[fd] |= POLLOUT;
+        }
         std::vector<pollfd> entries;
         entries.push_back(pollfd{signalFd_, POLLIN, 0});
-        for (const auto& [fd, callback] : watched_) {
-            entries.push_back(pollfd{fd, POLLIN, 0});
+        for (const auto& [fd, wanted] : events) {
+            entries.push_back(pollfd{fd, wanted, 0});
         }
         const int ready = poll(entries.data(), entries.size(), timeout);
         if (ready < 0 && errno != EINTR) {
@@ -92,15 +109,26 @@ int EventLoop::Run() {
                     break;
                 }
             }
+            // An error or hang-up goes to the reader, or to the writer when nothing reads.
+            constexpr short ForReader = POLLIN | POLLERR | POLLHUP | POLLNVAL;
+            constexpr short ForWriter = POLLOUT | POLLERR | POLLHUP | POLLNVAL;
             for (std::size_t i = 1; i < entries.size() && !stopped_; ++i) {
-                if (entries[i].revents == 0) {
-                    continue;
+                const int fd = entries[i].fd;
+                const short revents = entries[i].revents;
+                // Each callback may have been removed, or replaced, by an earlier one.
+                if ((revents & ForReader) != 0) {
+                    if (const auto found = watched_.find(fd); found != watched_.end()) {
+                        Callback callback = found->second;
+                        callback();
+                    }
                 }
-                // The callback may have been removed, or replaced, by an earlier one.
-                const auto found = watched_.find(entries[i].fd);
-                if (found != watched_.end()) {
-                    Callback callback = found->second;
-                    callback();
+                if ((revents & ForWriter) != 0 && !stopped_) {
+                    const bool readerTookIt = (revents & POLLOUT) == 0 && watched_.contains(fd);
+                    const auto found = writable_.find(fd);
+                    if (found != writable_.end() && !readerTookIt) {
+                        Callback callback = found->second;
+                        callback();
+                    }
                 }
             }
         }

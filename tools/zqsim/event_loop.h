@@ -1,8 +1,8 @@
 #pragma once
 
-// The one loop of the simulator: poll() over the descriptors of every side (UDP now; a TCP
-// side adds its listening and connected sockets the same way), timers, and work that runs at
-// every turn without sleeping. SIGTERM and SIGINT end Run() cleanly. Single-threaded;
+// The one loop of the simulator: poll() over the descriptors of every side (the UDP socket, the
+// TCP side's listening and connected sockets), timers, and work that runs at every turn without
+// sleeping. SIGTERM and SIGINT end Run() cleanly. Single-threaded;
 // callbacks may watch, unwatch, schedule and cancel from inside a callback.
 
 #include <chrono>
@@ -25,7 +25,12 @@ public:
 
     // onReadable runs whenever fd has something to read (or an error to report).
     void Watch(int fd, Callback onReadable);
+    // onWritable runs whenever fd can take more bytes (or has an error to report); a writer
+    // watches only while it has bytes waiting, since a socket is nearly always writable.
+    void WatchWritable(int fd, Callback onWritable);
+    // Both watches of fd end.
     void Unwatch(int fd);
+    void UnwatchWritable(int fd);
 
     // callback runs once, delay from now.
     Id After(std::chrono::milliseconds delay, Callback callback);
@@ -49,6 +54,7 @@ private:
     int signal_ = 0;
     Id nextId_ = 1;
     std::map<int, Callback> watched_;
+    std::map<int, Callback> writable_;
     std::map<Id, Timer> timers_;
     std::map<Id, Callback> everyTurn_;
 };

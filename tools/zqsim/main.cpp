@@ -3,6 +3,7 @@
 #include "tools/zqsim/event_loop.h"
 #include "tools/zqsim/log.h"
 #include "tools/zqsim/options.h"
+#include "tools/zqsim/tcp_side.h"
 #include "tools/zqsim/udp_side.h"
 
 #include <cstdio>
@@ -29,9 +30,16 @@ int main(int argc, char** argv) {
                                               ? std::make_unique<zqsim::Log>()
                                               : std::make_unique<zqsim::Log>(options->logPath);
         zqsim::UdpSide udp(loop, options->udp, *log);
-        std::printf("zqsim: ready on UDP port %u\n", static_cast<unsigned>(udp.Port()));
+        std::unique_ptr<zqsim::TcpSide> tcp;
+        std::string ready = "zqsim: ready on UDP port " + std::to_string(udp.Port());
+        if (options->tcp.enabled) {
+            tcp = std::make_unique<zqsim::TcpSide>(loop, options->tcp, *log);
+            ready += ", " + tcp->Describe();
+        }
+        std::puts(ready.c_str());
         std::fflush(stdout);
         const int signal = loop.Run();
+        tcp.reset(); // its last lines before the stop's
         log->Line("stopped by signal " + std::to_string(signal));
     } catch (const std::exception& failure) {
         std::fprintf(stderr, "zqsim: %s\n", failure.what());

@@ -1,8 +1,8 @@
 #pragma once
 
-// The simulator's command line. Each side has its own options; the TCP side adds its own
-// struct here beside the UDP side's.
+// The simulator's command line. Each side has its own options.
 
+#include "tools/zqsim/tcp_side.h"
 #include "tools/zqsim/udp_side.h"
 
 #include <optional>
@@ -14,6 +14,7 @@ namespace zqsim {
 
 struct Options {
     UdpOptions udp;
+    TcpOptions tcp;
     std::string logPath;
     bool help = false;
 };
