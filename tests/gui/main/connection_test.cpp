@@ -280,6 +280,7 @@ TEST_P(ConfirmedTarget, IsDescribedThenConnected) {
     }
 
     ExpectLook(*form, Connecting, status);
+    EXPECT_EQ(form->ui->Img->PictureWidth(), 0); // the picture is left as it was: empty
     EXPECT_EQ(form->ClientSocket.Host(), QString::fromLatin1(row.address));
     EXPECT_EQ(CodePage, row.expectedCodePage);
     EXPECT_EQ(rig.services.ArpRequests, row.hardware
@@ -455,7 +456,7 @@ class AfterResetOnAnOpenLink : public ConnectionTest {
 protected:
     void SetUp() override {
         ConnectionTest::SetUp();
-        ConnectAndDraw();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndDraw());
         WatchHandlers(*form, seen);
         {
             ModalDriver driver;
