@@ -31,8 +31,8 @@ Bytes Packet(std::initializer_list<Bytes> records) {
     return FramePacket(payload.Bytes());
 }
 
-Instrument::Instrument() {
-    EXPECT_TRUE(server_.listen(QHostAddress::LocalHost, 0));
+Instrument::Instrument(const QHostAddress& address) {
+    EXPECT_TRUE(server_.listen(address, 0));
 }
 
 bool Instrument::Accept() {
@@ -52,6 +52,14 @@ void Instrument::Hangup() {
     // An orderly close (FIN) whatever the window's setup reply left unread here: closing a socket
     // with unread bytes would send a reset, which the window rightly reports as a failure.
     ::shutdown(static_cast<int>(link_->socketDescriptor()), SHUT_WR);
+}
+
+void Instrument::Reset() {
+    // A close with a linger time of 0 sends a reset in place of the FIN.
+    const linger now{1, 0};
+    ::setsockopt(static_cast<int>(link_->socketDescriptor()), SOL_SOCKET, SO_LINGER, &now,
+                 sizeof now);
+    link_->abort();
 }
 
 QByteArray Instrument::Received() {

@@ -30,7 +30,8 @@ Bytes Packet(std::initializer_list<Bytes> records);
 
 class Instrument {
 public:
-    Instrument();
+    // Listens on a free port of the address (127.0.0.1 unless given).
+    explicit Instrument(const QHostAddress& address = QHostAddress(QHostAddress::LocalHost));
 
     std::uint16_t Port() const { return server_.serverPort(); }
     // Waits for the window's connection.
@@ -38,6 +39,8 @@ public:
     void Send(const Bytes& bytes);
     // Closes the link from the instrument's side, in an orderly way.
     void Hangup();
+    // Resets the link from the instrument's side (RST), as a failing instrument does.
+    void Reset();
     // Everything received so far.
     QByteArray Received();
 

@@ -1,0 +1,525 @@
+// The link as the window shows it: each state's look (the client's Active flag, the two buttons,
+// the status, the picture, the timers) and every way from one state to the next.
+
+#include "app/main_form.h"
+#include "cg/cg.h"
+#include "tests/gui/main/instrument.h"
+#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/case_name.h"
+#include "ui_main_form.h"
+#include "ui_zq_select_dlg.h"
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <QTest>
+#include <QThread>
+
+namespace pondrel::testing {
+namespace {
+
+const QString kNotConnected = QStringLiteral("未接続");
+const QString kConnectFailed = QStringLiteral("接続できませんでした");
+
+// The look that the window gives each state of the link.
+struct StateLook {
+    const char* name;
+    bool active;
+    const char* caption;
+    bool connectEnabled;
+    bool captureEnabled;
+};
+
+const StateLook NotConnected{"not connected", false, "接続", true, false};
+const StateLook Connecting{"connecting", false, "接続", false, false};
+const StateLook Connected{"connected", true, "切断", true, true};
+const StateLook ErrorOnAnOpenLink{"error on an open link", true, "接続", true, false};
+
+bool AllBlack(const std::vector<std::uint32_t>& pixels) {
+    return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t c) { return c == 0; });
+}
+
+// The state's look with that status text. A state in which the timers may run (connected) leaves
+// them out; the others have both stopped. After a disconnect the whole back buffer and the
+// picture are black, whatever size the instrument's screen had.
+void ExpectLook(TMainForm& form, const StateLook& look, const QString& status,
+                bool blackAfterDisconnect = false) {
+    SCOPED_TRACE(look.name);
+    EXPECT_EQ(form.ClientSocket.Active(), look.active);
+    EXPECT_EQ(form.ui->ConnectBtn->text(), QString::fromUtf8(look.caption));
+    EXPECT_EQ(form.ui->ConnectBtn->isEnabled(), look.connectEnabled);
+    EXPECT_EQ(form.ui->ScreenShotBtn->isEnabled(), look.captureEnabled);
+    EXPECT_EQ(form.ui->StatusBar->PanelText(0), status);
+    if (&look != &Connected) {
+        EXPECT_FALSE(form.TimeoutTimer.Enabled());
+        EXPECT_FALSE(form.ResTimer.Enabled());
+    }
+    if (blackAfterDisconnect) {
+        const Surface& back = form.Drawing->ScreenBmp;
+        ASSERT_EQ(back.Width(), 480);
+        ASSERT_EQ(back.Height(), 240);
+        bool black = true;
+        for (int y = 0; y < 240 && black; ++y) {
+            for (int x = 0; x < 480 && black; ++x) {
+                black = back.Pixel(x, y) == 0;
+            }
+        }
+        EXPECT_TRUE(black) << "the back buffer";
+        EXPECT_EQ(form.ui->Img->PictureWidth(), 480);
+        EXPECT_EQ(form.ui->Img->PictureHeight(), 240);
+        EXPECT_TRUE(AllBlack(form.ui->Img->Pixels())) << "the picture";
+        EXPECT_EQ(form.PacketList.QueuedCount(), 0u);
+        EXPECT_EQ(form.PacketList.BufferedLength(), 0);
+    }
+}
+
+// Answers the modal windows of one press: the selection dialog is counted and cancelled or
+// confirmed, message boxes get OK.
+class PressDriver {
+public:
+    explicit PressDriver(bool confirm = false)
+        : driver_([this, confirm](QWidget* modal) {
+              if (auto* dialog = qobject_cast<TZQSelectDlg*>(modal)) {
+                  ++dialogs;
+                  QTest::mouseClick(confirm ? dialog->ui->OKBtn : dialog->ui->CancelBtn,
+                                    Qt::LeftButton);
+              } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                  ModalDriver::Press(box, QMessageBox::Ok);
+              }
+          }) {}
+    const std::vector<SeenBox>& Boxes() const { return driver_.Boxes(); }
+    int dialogs = 0;
+
+private:
+    ModalDriver driver_;
+};
+
+class ConnectionTest : public MainWindowTest {
+protected:
+    void TearDown() override {
+        CodePage = 0; // program-wide: the next test starts without one
+        MainWindowTest::TearDown();
+    }
+
+    // OK in the selection dialog, whose query asks ARP for the typed address's serial; what ARP
+    // is asked after that is the window's own description of the target.
+    ModalDriver::Answer ConfirmForgettingTheDialogsArp() {
+        return [this](QWidget* modal) {
+            ConfirmTheDialog()(modal);
+            if (qobject_cast<TZQSelectDlg*>(modal) != nullptr) {
+                rig.services.ArpRequests.clear();
+            }
+        };
+    }
+
+    // Presses the connect button with the dialog cancelled; the number of dialogs it opened.
+    int DialogsOfAPress() {
+        PressDriver cancel;
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        EXPECT_FALSE(form->ClientSocket.Active());
+        return cancel.dialogs;
+    }
+
+    // Connects and draws a screen smaller than the back buffer in both directions; the
+    // keep-alive and the time-out then run.
+    void ConnectAndDraw() {
+        Connect();
+        Draw(Packet({SetupRecord(160, 120, 5), ClearRecord(0x3F)}));
+        ASSERT_TRUE(form->ResTimer.Enabled());
+        ASSERT_TRUE(form->TimeoutTimer.Enabled());
+    }
+};
+
+// --- Presses that make no connection attempt ---
+
+enum class DialogAnswer {
+    Cancel,           // the cancel button
+    Confirm,          // OK: the typed address is queried and answers
+    UnsplittableLine, // OK with a chosen line that does not cut into three items
+};
+
+struct NoAttemptRow {
+    const char* name;
+    DialogAnswer answer;
+    const char* label;   // LtargetIP afterwards
+    const char* box;     // the error box's text, nullptr for none
+    bool arpOfTheTarget; // one ARP request for the label's address
+};
+
+void PrintTo(const NoAttemptRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const NoAttemptRow NoAttemptRows[] = {
+    {"DialogCancelledChangesNothing", DialogAnswer::Cancel, "127.0.0.4", nullptr, false},
+    {"TargetWithoutArpAnswerIsReported", DialogAnswer::Confirm, "127.0.0.4",
+     "127.0.0.4 には、接続できません", true},
+    // The dialog's line gives an empty address: the open would fail inside itself and leave the
+    // button disabled, so it is refused before.
+    {"EmptyAddressIsReportedNotOpened", DialogAnswer::UnsplittableLine, "", " には、接続できません",
+     false},
+};
+
+class PressWithoutAttempt : public ConnectionTest,
+                            public ::testing::WithParamInterface<NoAttemptRow> {};
+
+TEST_P(PressWithoutAttempt, KeepsStatusCodePageAndClient) {
+    const NoAttemptRow& row = GetParam();
+    // An instrument on the local subnet that answers "version" but not ARP.
+    rig.AddInstrument("127.0.0.4", std::nullopt, "ZQ62,3.10");
+    // On the instrument's port, so that an attempt made by mistake would connect or be refused
+    // (and reported) rather than go unnoticed.
+    form->ClientSocket.SetPort(instrument.Port());
+    form->ClientSocket.SetHost(QStringLiteral("127.0.0.1"));
+    form->ui->LtargetIP->setText(QStringLiteral("127.0.0.4"));
+    const QString status = QStringLiteral("以前の表示");
+    form->SetStatus(status);
+    CodePage = 932;
+    rig.services.ArpRequests.clear();
+
+    std::vector<SeenBox> boxes;
+    {
+        ModalDriver driver([&](QWidget* modal) {
+            if (auto* dialog = qobject_cast<TZQSelectDlg*>(modal)) {
+                switch (row.answer) {
+                case DialogAnswer::Cancel:
+                    QTest::mouseClick(dialog->ui->CancelBtn, Qt::LeftButton);
+                    break;
+                case DialogAnswer::Confirm:
+                    QTest::mouseClick(dialog->ui->OKBtn, Qt::LeftButton);
+                    rig.services.ArpRequests.clear(); // the dialog's own, for the serial
+                    break;
+                case DialogAnswer::UnsplittableLine:
+                    dialog->SelectedLine = QStringLiteral("ZQ62,3.10");
+                    dialog->accept();
+                    break;
+                }
+            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                ModalDriver::Press(box, QMessageBox::Ok);
+            }
+        });
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        QTest::qWait(200); // time for an attempt's outcome, had one been made
+        boxes = driver.Boxes();
+    }
+
+    EXPECT_EQ(form->ui->LtargetIP->text(), QString::fromUtf8(row.label));
+    if (row.box == nullptr) {
+        EXPECT_TRUE(boxes.empty());
+    } else {
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QString::fromUtf8(row.box));
+        EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
+        EXPECT_EQ(boxes[0].caption, QStringLiteral("エラー"));
+    }
+    EXPECT_EQ(rig.services.ArpRequests, row.arpOfTheTarget
+                                            ? std::vector<QString>{QString::fromUtf8(row.label)}
+                                            : std::vector<QString>{});
+    ExpectLook(*form, NotConnected, status);
+    EXPECT_EQ(CodePage, 932);
+    EXPECT_EQ(form->ClientSocket.Host(), QStringLiteral("127.0.0.1"));
+    // The window stays usable: the next press opens the dialog.
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, PressWithoutAttempt, ::testing::ValuesIn(NoAttemptRows), CaseName{});
+
+// --- A confirmed target with a description: connecting, then connected ---
+
+struct TargetRow {
+    const char* name;
+    const char* address;
+    std::optional<HardwareAddress> hardware; // what ARP answers; none: not on a local subnet
+    const char* version;
+    const char* codePage; // the reply to "codepage", nullptr for none
+    const char* status;
+    std::uint16_t expectedCodePage;
+};
+
+void PrintTo(const TargetRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const TargetRow TargetRows[] = {
+    {"ModelNamedByArp", "127.0.0.1", HardwareAddress{0x0A, 0x52, 0xE7, 0x03, 0x01, 0x02},
+     "ZQ62,3.10", nullptr, "ZQ-62 No.258 に接続中", 0},
+    {"CodePageThatTheDialogAsked", "127.0.0.3", HardwareAddress{0x0A, 0x6C, 0x3D, 0x00, 0x00, 0x07},
+     "ZQ85,1.00", "936", "ZQ-85 に接続中", 936},
+    {"HardwareAddressAsText", "127.0.0.5", HardwareAddress{0x0A, 0x52, 0xE7, 0x05, 0x01, 0x02},
+     "ZQ62,3.10", nullptr, "0A-52-E7-05-01-02 に接続中", 0},
+    {"OutsideEverySubnetThroughTheGateway", "127.0.0.6", std::nullopt, "ZQ62,3.10", nullptr,
+     "Gateway経由で127.0.0.6 に接続中", 0},
+};
+
+class ConfirmedTarget : public ConnectionTest, public ::testing::WithParamInterface<TargetRow> {};
+
+TEST_P(ConfirmedTarget, IsDescribedThenConnected) {
+    const TargetRow& row = GetParam();
+    if (row.hardware) {
+        rig.AddInstrument(row.address, row.hardware, row.version, row.codePage);
+    } else {
+        // The only local subnet is one that the target lies outside.
+        rig.services.Addresses->clear();
+        rig.services.AddAddress("10.20.30.1");
+        rig.AddInstrument(row.address, std::nullopt, row.version, row.codePage);
+    }
+    Instrument target{QHostAddress(QString::fromLatin1(row.address))};
+    form->ClientSocket.SetPort(target.Port());
+    form->ui->LtargetIP->setText(QString::fromLatin1(row.address));
+    CodePage = 932; // what the earlier link had
+    rig.services.ArpRequests.clear();
+    const QString status = QString::fromUtf8(row.status);
+    {
+        ModalDriver driver(ConfirmForgettingTheDialogsArp());
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
+
+    ExpectLook(*form, Connecting, status);
+    EXPECT_EQ(form->ui->Img->PictureWidth(), 0); // the picture is left as it was: empty
+    EXPECT_EQ(form->ClientSocket.Host(), QString::fromLatin1(row.address));
+    EXPECT_EQ(CodePage, row.expectedCodePage);
+    EXPECT_EQ(rig.services.ArpRequests, row.hardware
+                                            ? std::vector<QString>{QString::fromLatin1(row.address)}
+                                            : std::vector<QString>{});
+    form->ImgMouseDown(Qt::LeftButton, {}, 100, 50); // no touch while the attempt is under way
+
+    ASSERT_TRUE(target.Accept());
+    ASSERT_TRUE(WaitFor([&] { return form->ClientSocket.Active(); }));
+    // No text says that the link is up; the time-out waits for the first packet.
+    ExpectLook(*form, Connected, status);
+    EXPECT_FALSE(form->TimeoutTimer.Enabled());
+    EXPECT_FALSE(form->ResTimer.Enabled());
+    QTest::qWait(50);
+    EXPECT_TRUE(target.Received().isEmpty());
+    form->ClientSocket.Close();
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ConfirmedTarget, ::testing::ValuesIn(TargetRows), CaseName{});
+
+// The code page is set at every attempt: a link to an instrument that was not asked leaves no
+// code page of the link before it.
+TEST_F(ConnectionTest, CodePageOfTheEarlierLinkIsNotKept) {
+    rig.AddInstrument("127.0.0.3", HardwareAddress{0x0A, 0x6C, 0x3D, 0x00, 0x00, 0x07}, "ZQ85,1.00",
+                      "936");
+    Instrument other{QHostAddress(QStringLiteral("127.0.0.3"))};
+    form->ClientSocket.SetPort(other.Port());
+    form->ui->LtargetIP->setText(QStringLiteral("127.0.0.3"));
+    {
+        ModalDriver driver(ConfirmTheDialog());
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+    }
+    ASSERT_TRUE(other.Accept());
+    ASSERT_TRUE(WaitFor([&] { return form->ClientSocket.Active(); }));
+    EXPECT_EQ(CodePage, 936);
+    form->ClientSocket.Close();
+
+    Connect(); // the ZQ-62 at 127.0.0.1
+    EXPECT_EQ(CodePage, 0);
+}
+
+// --- The attempt fails ---
+
+TEST_F(ConnectionTest, RefusedAttemptIsReportedAndTheNextPressOpensTheDialog) {
+    QTcpServer gone; // a port on which nobody listens any more
+    ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
+    form->ClientSocket.SetPort(gone.serverPort());
+    gone.close();
+    form->ui->LtargetIP->setText(QStringLiteral("127.0.0.1"));
+    {
+        PressDriver confirm(true);
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        ExpectLook(*form, Connecting, QStringLiteral("ZQ-62 No.258 に接続中"));
+        ASSERT_TRUE(WaitFor([&] { return form->ui->ConnectBtn->isEnabled(); }));
+        ASSERT_EQ(confirm.Boxes().size(), 1u);
+        EXPECT_EQ(confirm.Boxes()[0].text, kConnectFailed);
+    }
+    ExpectLook(*form, NotConnected, kNotConnected);
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+// --- An open link ends: no message, and the whole back buffer black ---
+
+enum class End { ConnectButton, TimeoutExpiry, InstrumentHangsUp };
+
+struct EndRow {
+    const char* name;
+    End end;
+};
+
+void PrintTo(const EndRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const EndRow EndRows[] = {
+    {"ConnectButtonHandlesItBeforeItReturns", End::ConnectButton},
+    {"TimeoutExpiryHandlesItBeforeItReturns", End::TimeoutExpiry},
+    {"InstrumentHangsUp", End::InstrumentHangsUp},
+};
+
+class OpenLinkEnds : public ConnectionTest, public ::testing::WithParamInterface<EndRow> {};
+
+TEST_P(OpenLinkEnds, WithoutMessageToTheBlackNotConnectedLook) {
+    ConnectAndDraw();
+    ExpectLook(*form, Connected, QStringLiteral("ZQ-62 No.258 に接続中"));
+    // Part of a packet waits in the receive buffer when the link ends.
+    const Bytes next = Packet({ClearRecord(0x7E0)});
+    instrument.Send(Bytes(next.begin(), next.begin() + 10));
+    ASSERT_TRUE(WaitFor([&] { return form->PacketList.BufferedLength() == 10; }));
+
+    {
+        ModalDriver driver;
+        switch (GetParam().end) {
+        case End::ConnectButton:
+            QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+            break;
+        case End::TimeoutExpiry:
+            form->TimeoutTimerTimer(); // the tick of the time-out
+            break;
+        case End::InstrumentHangsUp:
+            instrument.Hangup();
+            ASSERT_TRUE(WaitFor([&] { return !form->ClientSocket.Active(); }));
+            break;
+        }
+        ExpectLook(*form, NotConnected, kNotConnected, true);
+        QTest::qWait(50);
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, OpenLinkEnds, ::testing::ValuesIn(EndRows), CaseName{});
+
+// --- Failures on an open link ---
+
+// What the window looked like each time the client called one of its handlers.
+struct Seen {
+    std::string handler;
+    bool active;
+    QString status;
+};
+
+// Wraps the client's error and disconnect handlers, so that a test sees each call and the look
+// that the window's own handler left.
+std::vector<Seen>& WatchHandlers(TMainForm& form, std::vector<Seen>& seen) {
+    auto error = form.ClientSocket.OnError;
+    form.ClientSocket.OnError = [&form, &seen, error](ErrorEvent event, int& code) {
+        error(event, code);
+        seen.push_back({"error", form.ClientSocket.Active(), form.ui->StatusBar->PanelText(0)});
+    };
+    auto disconnect = form.ClientSocket.OnDisconnect;
+    form.ClientSocket.OnDisconnect = [&form, &seen, disconnect] {
+        disconnect();
+        seen.push_back(
+            {"disconnect", form.ClientSocket.Active(), form.ui->StatusBar->PanelText(0)});
+    };
+    return seen;
+}
+
+// A send that fails inside the call: the error handling (with its disconnect handling), then the
+// client closes itself and the disconnect handling runs once more, without a second message.
+TEST_F(ConnectionTest, FailureInsideASendIsReportedOnceAndClosesTheClient) {
+    ConnectAndDraw();
+    std::vector<Seen> seen;
+    WatchHandlers(*form, seen);
+    {
+        ModalDriver driver;
+        instrument.Reset();
+        // The reset reaches the window's socket, but no event is handled before the send: the
+        // failure shows inside it, not by notification.
+        QThread::msleep(50);
+        form->ImgMouseDown(Qt::LeftButton, {}, 100, 50);
+
+        ASSERT_EQ(seen.size(), 2u);
+        EXPECT_EQ(seen[0].handler, "error");
+        EXPECT_TRUE(seen[0].active);
+        EXPECT_EQ(seen[0].status, kNotConnected); // the error handling ran the disconnect handling
+        EXPECT_EQ(seen[1].handler, "disconnect");
+        EXPECT_FALSE(seen[1].active);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, kConnectFailed);
+        QTest::qWait(100); // the socket's own news of the reset comes to nothing now
+        EXPECT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(seen.size(), 2u);
+    }
+    ExpectLook(*form, NotConnected, kNotConnected, true);
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+// A reset reported by notification: the message and the not-connected look, but the client
+// stays active, so the window is in the error-on-an-open-link state.
+class AfterResetOnAnOpenLink : public ConnectionTest {
+protected:
+    void SetUp() override {
+        ConnectionTest::SetUp();
+        ASSERT_NO_FATAL_FAILURE(ConnectAndDraw());
+        WatchHandlers(*form, seen);
+        {
+            ModalDriver driver;
+            instrument.Reset();
+            ASSERT_TRUE(WaitFor([&] { return !seen.empty(); }));
+            ASSERT_EQ(driver.Boxes().size(), 1u);
+            EXPECT_EQ(driver.Boxes()[0].text, kConnectFailed);
+        }
+        ASSERT_EQ(seen.size(), 1u);
+        EXPECT_EQ(seen[0].handler, "error");
+        ExpectLook(*form, ErrorOnAnOpenLink, kNotConnected, true);
+        seen.clear();
+    }
+    std::vector<Seen> seen;
+};
+
+struct ErrorStateRow {
+    const char* name;
+    bool touch; // a left press on the picture; otherwise a press of the connect button
+    std::size_t boxes;
+};
+
+void PrintTo(const ErrorStateRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ErrorStateRow ErrorStateRows[] = {
+    // The first press only closes the client: no dialog, nothing visible changes.
+    {"ConnectButtonOnlyClosesTheClient", false, 0},
+    // The touch is still sent; its send fails inside the call.
+    {"TouchFailsAsAFailureInsideASend", true, 1},
+};
+
+class ErrorOnAnOpenLinkState : public AfterResetOnAnOpenLink,
+                               public ::testing::WithParamInterface<ErrorStateRow> {};
+
+TEST_P(ErrorOnAnOpenLinkState, EndsInNotConnectedAndTheNextPressOpensTheDialog) {
+    const ErrorStateRow& row = GetParam();
+    {
+        PressDriver cancel;
+        if (row.touch) {
+            QTest::mousePress(form->ui->Img, Qt::RightButton, {}, QPoint(10, 10)); // no touch
+            QTest::qWait(50);
+            EXPECT_TRUE(cancel.Boxes().empty());
+            EXPECT_TRUE(form->ClientSocket.Active());
+            QTest::mousePress(form->ui->Img, Qt::LeftButton, {}, QPoint(100, 50));
+        } else {
+            QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+        }
+        EXPECT_EQ(cancel.dialogs, 0);
+        ASSERT_EQ(cancel.Boxes().size(), row.boxes);
+        for (const SeenBox& box : cancel.Boxes()) {
+            EXPECT_EQ(box.text, kConnectFailed);
+        }
+    }
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back().handler, "disconnect");
+    ExpectLook(*form, NotConnected, kNotConnected, true);
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ErrorOnAnOpenLinkState, ::testing::ValuesIn(ErrorStateRows),
+                         CaseName{});
+
+} // namespace
+} // namespace pondrel::testing
