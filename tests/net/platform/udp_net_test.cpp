@@ -115,7 +115,8 @@ TEST(BroadcastNetTest, LeavesByTheBoundAddresssInterface) {
     std::uint64_t lanBefore = testbed::TxPackets(lan);
     std::uint64_t otherBefore = testbed::TxPackets(other);
     EXPECT_TRUE(ScanLike(client, sjis).empty());
-    EXPECT_EQ(testbed::TxPackets(other), otherBefore + 1);
+    // The broadcast, and at times a packet of the kernel's own (an ARP probe of the far end).
+    EXPECT_GE(testbed::TxPackets(other), otherBefore + 1);
     EXPECT_EQ(testbed::TxPackets(lan), lanBefore);
     EXPECT_FALSE(Heard(*zqsim, otherAddress));
 
