@@ -35,18 +35,26 @@ protected:
                 testbed::TxPackets(bed.extraInterfaces[1])};
     }
 
-    // Only by the bound address's link: the LAN's instruments heard nothing.
-    void ExpectOnlyTheBoundLink(const Links& before, int scans) {
+    // The version requests that the LAN's instruments heard.
+    static std::size_t HeardOnTheLan() {
+        std::size_t heard = 0;
+        for (const char* role : {"i1", "i2", "i3", "i4"}) {
+            heard += Requests(BedLog(role), "version").size();
+        }
+        return heard;
+    }
+
+    // Only by the bound address's link, from the bound address: the LAN heard nothing.
+    void ExpectOnlyTheBoundLink(const Links& before, std::size_t heardBefore, int scans) {
         const Links after = Sent();
         EXPECT_EQ(after.lan, before.lan);
         EXPECT_EQ(after.other, before.other);
         EXPECT_GT(after.bound, before.bound);
-        EXPECT_EQ(Requests(farEnd->Log(), "version").size(), static_cast<std::size_t>(scans));
-        for (const std::string& line : Requests(farEnd->Log(), "version")) {
+        EXPECT_EQ(HeardOnTheLan(), heardBefore);
+        const auto heard = Requests(farEnd->Log(), "version");
+        EXPECT_EQ(heard.size(), static_cast<std::size_t>(scans));
+        for (const std::string& line : heard) {
             EXPECT_EQ(line.rfind("request version from 172.20.1.10:", 0), 0u) << line;
-        }
-        for (const char* role : {"i1", "i2", "i3", "i4"}) {
-            EXPECT_TRUE(Requests(BedLog(role), "version").empty()) << role;
         }
     }
 
@@ -58,27 +66,30 @@ TEST_F(BoundAddress, ScansByTheBoundLinkAndQueriesUnbound) {
     const std::string stub = SubnetHost(bed.pcAddresses[2], 1);
     const QStringList bound{L("2.00", "ZQ62_1234", stub)};
     const Links before = Sent();
+    const std::size_t heardBefore = HeardOnTheLan();
     NetDialog dialog;
     EXPECT_EQ(dialog->BoundAddr, QStringLiteral("172.20.1.10"));
     EXPECT_FALSE(dialog->ui->LBoundIP->isHidden());
     EXPECT_EQ(dialog->ui->LBoundIP->text(), QStringLiteral("BoundIP = 172.20.1.10"));
     EXPECT_EQ(dialog.Lines(), bound);
-    ExpectOnlyTheBoundLink(before, 1);
+    ExpectOnlyTheBoundLink(before, heardBefore, 1);
 
     dialog.Rescan();
     EXPECT_EQ(dialog.Lines(), bound);
-    ExpectOnlyTheBoundLink(before, 2);
+    ExpectOnlyTheBoundLink(before, heardBefore, 2);
 
     // Between scans the client is unbound: a query of the LAN's ZQ-85 leaves by the LAN, from
     // the LAN's address.
     const Links beforeQuery = Sent();
+    const std::size_t logged = BedLog("i3").size();
     const NetDialog::RunResult run = dialog.TypeAndConfirm(Instrument(3));
     EXPECT_EQ(run.result, 1);
     EXPECT_EQ(dialog->SelectedLine, L("1.05", "ZQ85_0007", Instrument(3)));
     EXPECT_EQ(dialog->GetCodePage(), 936);
     EXPECT_GT(testbed::TxPackets(bed.lanInterface), beforeQuery.lan);
     EXPECT_EQ(testbed::TxPackets(bed.extraInterfaces[1]), beforeQuery.other);
-    const auto asked = BedLog("i3");
+    auto asked = BedLog("i3");
+    asked.erase(asked.begin(), asked.begin() + static_cast<std::ptrdiff_t>(logged));
     EXPECT_EQ(Requests(asked, "version").size(), 1u);
     EXPECT_EQ(Requests(asked, "codepage").size(), 1u);
     for (const std::string& line : asked) {

@@ -57,6 +57,10 @@ inline const std::string& Instrument(int n) {
 // Host n of the subnet of an address with its prefix ("172.20.1.10/16", 1: 172.20.0.1).
 std::string SubnetHost(const std::string& cidr, int n);
 
+// The counter of UDP datagrams that the kernel of this namespace dropped because the receiving
+// socket's buffer was full ("RcvbufErrors" of /proc/net/snmp).
+std::uint64_t UdpDatagramsDroppedForFullBuffers();
+
 // Runs a command (as root, on the bed's namespaces) and waits for it; true when it succeeded.
 bool RunCommand(const std::vector<std::string>& words);
 

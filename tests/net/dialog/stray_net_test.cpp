@@ -61,6 +61,10 @@ INSTANTIATE_TEST_SUITE_P(
 // it would hold the window longer than the bounds promise.
 constexpr auto kScanBound = 500ms + 3s + 1s;
 constexpr auto kTolerance = 500ms;
+// A stretch held to its bound ends within the bound's last millisecond: its waits are cut to
+// whole milliseconds.
+constexpr auto kHeldFlushAndCollection = 500ms + 3s - 2ms;
+constexpr auto kHeldCollection = 3s - 1ms;
 
 struct FloodCase {
     const char* name;
@@ -76,18 +80,23 @@ const FloodCase kFloods[] = {
 
 class Flood : public ::testing::TestWithParam<FloodCase> {};
 
+// The flood runs at the bed's line rate, faster than any reader: the kernel drops most of it
+// for a full socket buffer, and with it whatever reply arrives meanwhile. So the other
+// instrument answers before the flood begins, and is listed; a scan that begins during the
+// flood is held to its bounds and lists nothing but what the instruments sent, but the other
+// instrument's reply may be among the datagrams dropped.
 TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
     RecordArpPath();
     const FloodCase& row = GetParam();
-    // The ZQ-85 answers the broadcast at once; instrument 1 starts its flood 50 ms later, after
-    // that reply is in, and floods until it is stopped.
+    // The ZQ-85 answers the broadcast at once; instrument 1 starts its flood 100 ms later, with
+    // that reply in and the collection still waiting, and floods until it is stopped.
     const auto zq85 = StartZqsim(3, {"--version", "ZQ85,1.05"});
-    const auto flood = StartZqsim(1, {"--version", row.reply, "--delay", "50", "--flood", "0"});
+    const auto flood = StartZqsim(1, {"--version", row.reply, "--delay", "100", "--flood", "0"});
     const QString real = L("1.05", "ZQ85_0007", Instrument(3));
     const QString own = L("3.10", "ZQ62_0102", Instrument(1));
 
     NetDialog dialog;
-    Figure(std::string(row.name) + ": first scan, flood from 50 ms",
+    Figure(std::string(row.name) + ": first scan, flood from 100 ms",
            Milliseconds(dialog.constructionTime));
     EXPECT_LT(dialog.constructionTime, kScanBound + kTolerance);
     QStringList lines = dialog.Lines();
@@ -98,19 +107,27 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
         EXPECT_EQ(lines.count(own), 255);
     } else {
         // Held to the collection's bound: the flood never paused for 200 ms.
-        EXPECT_GE(dialog.constructionTime, 3s);
+        EXPECT_GE(dialog.constructionTime, kHeldCollection);
         EXPECT_EQ(lines, QStringList{real});
     }
 
     // The flood goes on: the next scan's flush meets it too.
+    const std::uint64_t dropped = UdpDatagramsDroppedForFullBuffers();
     const auto took = dialog.Rescan();
     Figure(std::string(row.name) + ": rescan during the flood", Milliseconds(took));
+    std::printf("note: %s: the kernel dropped %llu datagrams for a full buffer during the rescan\n",
+                row.name,
+                static_cast<unsigned long long>(UdpDatagramsDroppedForFullBuffers() - dropped));
     EXPECT_LT(took, kScanBound + kTolerance);
     lines = dialog.Lines();
-    if (!row.linesOfItsOwn) {
-        EXPECT_GE(took, 500ms + 3s);
+    if (row.linesOfItsOwn) {
+        EXPECT_EQ(lines.size(), 256);
+    } else {
+        EXPECT_GE(took, kHeldFlushAndCollection);
     }
-    EXPECT_EQ(lines.count(real), 1) << lines.size() << " lines";
+    for (const QString& line : lines) {
+        EXPECT_TRUE(line == real || (row.linesOfItsOwn && line == own)) << line.toStdString();
+    }
     EXPECT_EQ(flood->Stop(), 0);
 }
 
