@@ -1,9 +1,9 @@
 #include "about/about_box.h"
 
 #include "about/version_resource.h"
-#include "app/language.h"
 #include "platform/form_font.h"
 #include "platform/resource_module.h"
+#include "platform/system_locale.h"
 #include "ui_about_box.h"
 
 #include <QFileInfo>

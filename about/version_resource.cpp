@@ -10,8 +10,8 @@ namespace {
 
 // Paths are at most four keys deep (root, StringFileInfo, table, string); a longer one cannot
 // name anything we look for, and the bound keeps a lookup's walk short whatever the block nests.
-constexpr std::size_t kMaxPathDepth = 8;
-constexpr std::size_t kNodeHeaderSize = 6;
+constexpr std::size_t MaxPathDepth = 8;
+constexpr std::size_t NodeHeaderSize = 6;
 
 std::size_t AlignUp4(std::size_t offset) {
     return (offset + 3) & ~std::size_t{3};
@@ -37,11 +37,11 @@ struct Node {
 // header or reaches past `limit`, or its key has no terminating zero inside it.
 std::optional<Node> ParseNode(std::span<const std::uint8_t> block, std::size_t begin,
                               std::size_t limit) {
-    if (begin > limit || limit - begin < kNodeHeaderSize) {
+    if (begin > limit || limit - begin < NodeHeaderSize) {
         return std::nullopt;
     }
     const std::size_t length = Read16(block, begin);
-    if (length < kNodeHeaderSize || length > limit - begin) {
+    if (length < NodeHeaderSize || length > limit - begin) {
         return std::nullopt;
     }
     Node node;
@@ -49,7 +49,7 @@ std::optional<Node> ParseNode(std::span<const std::uint8_t> block, std::size_t b
     node.end = begin + length;
     node.valueLength = Read16(block, begin + 2);
     node.type = Read16(block, begin + 4);
-    node.keyBegin = begin + kNodeHeaderSize;
+    node.keyBegin = begin + NodeHeaderSize;
     std::size_t at = node.keyBegin;
     while (true) {
         if (node.end - at < 2) {
@@ -116,7 +116,7 @@ std::optional<VersionValue> QueryVersionValue(std::span<const std::uint8_t> bloc
         if (key.empty()) {
             continue;
         }
-        if (++depth > kMaxPathDepth) {
+        if (++depth > MaxPathDepth) {
             return std::nullopt;
         }
         node = FindChild(block, *node, key);
@@ -169,13 +169,13 @@ void VersionResource::Load(std::vector<std::uint8_t> block) {
     }
     const std::uint16_t language = Read16(translation->bytes, 0);
     const std::uint16_t codePage = Read16(translation->bytes, 2);
-    static constexpr std::array<char16_t, 16> kHex = {u'0', u'1', u'2', u'3', u'4', u'5',
-                                                      u'6', u'7', u'8', u'9', u'a', u'b',
-                                                      u'c', u'd', u'e', u'f'};
+    static constexpr std::array<char16_t, 16> HexDigits = {u'0', u'1', u'2', u'3', u'4', u'5',
+                                                           u'6', u'7', u'8', u'9', u'a', u'b',
+                                                           u'c', u'd', u'e', u'f'};
     Translation.clear();
     for (const std::uint16_t word : {language, codePage}) {
         for (int shift = 12; shift >= 0; shift -= 4) {
-            Translation.push_back(kHex[(word >> shift) & 0xF]);
+            Translation.push_back(HexDigits[(word >> shift) & 0xF]);
         }
     }
     InfoBlock = std::make_unique<std::vector<std::uint8_t>>(std::move(block));
@@ -192,10 +192,10 @@ std::u16string VersionResource::GetString(std::u16string_view key) const {
         path += key;
         return QueryVersionValue(*InfoBlock, path);
     };
-    static constexpr std::u16string_view kEnglishTable = u"040904e4";
+    static constexpr std::u16string_view EnglishTable = u"040904e4";
     auto value = lookUp(Translation);
-    if (!value && Translation != kEnglishTable) {
-        value = lookUp(kEnglishTable);
+    if (!value && Translation != EnglishTable) {
+        value = lookUp(EnglishTable);
     }
     return value ? VersionText(*value) : std::u16string{};
 }

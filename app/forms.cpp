@@ -24,6 +24,9 @@ int RunForms(const std::vector<FormCreation>& creations) {
     } catch (...) {
         ShowException(std::current_exception());
     }
+    // The last created first: the dialogs have the main window as their Qt parent, which deletes
+    // its children with itself; destroyed first, it would delete the dialogs that their own
+    // pointers here still hold.
     while (!forms.empty()) {
         forms.pop_back();
     }

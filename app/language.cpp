@@ -1,7 +1,6 @@
 #include "app/language.h"
 
 #include "platform/resource_module.h"
-#include "platform/system_locale.h"
 
 #include <memory>
 
@@ -19,7 +18,7 @@ struct TableEntry {
 };
 
 // The Japanese texts are the source texts; the module translates them under these contexts.
-constexpr TableEntry kStringTable[] = {
+constexpr TableEntry StringTable[] = {
     {_Connect, "Sres", QT_TRANSLATE_NOOP("Sres", "接続")},
     {_DisConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "切断")},
     {_NotConnected, "Sres", QT_TRANSLATE_NOOP("Sres", "未接続")},
@@ -68,17 +67,10 @@ void UseQtJapanese(bool use) {
 
 } // namespace
 
-bool IsJapaneseLocale() {
-    return MessageLanguage() == "ja";
-}
-
-bool SelectResource(bool enuSwitch, const std::function<void()>& reinitializeForms) {
+bool SelectResource(bool enuSwitch) {
     const bool english = enuSwitch || !IsJapaneseLocale();
     if (english && LoadNewResourceModule()) {
         UseQtJapanese(false);
-        if (reinitializeForms) {
-            reinitializeForms();
-        }
         return true;
     }
     UseQtJapanese(true);
@@ -86,16 +78,12 @@ bool SelectResource(bool enuSwitch, const std::function<void()>& reinitializeFor
 }
 
 QString LoadResString(int id) {
-    for (const TableEntry& entry : kStringTable) {
+    for (const TableEntry& entry : StringTable) {
         if (entry.id == id) {
             return QCoreApplication::translate(entry.context, entry.text);
         }
     }
     return {};
-}
-
-QString ErrorCaption() {
-    return LoadResString(_MsgDlgError);
 }
 
 } // namespace pondrel

@@ -4,23 +4,24 @@
 // or English from the resource module beside the program file; the choice is made once, at
 // start-up, by SelectResource, and forms and strings change together.
 
-#include <functional>
+#include "platform/system_locale.h"
 
 #include <QString>
 
 namespace pondrel {
 
-// True when the locale that messages follow is Japanese: LC_ALL, else LC_MESSAGES, else LANG,
-// whose language part is "ja" in any letter case. Unset, "C" and "POSIX" are not Japanese.
-bool IsJapaneseLocale();
-
-// English when `enuSwitch` is given (the locale is then not asked) or the locale is not Japanese.
-// For English the module beside the program (pondrel.ENU, else pondrel.EN, names matched without
-// regard to case) is loaded and its translator installed, then reinitializeForms() is called so
-// that every existing form re-applies its texts. True only when the module was loaded. Whenever
-// the program stays Japanese, Qt's own Japanese texts are installed for its dialogs and buttons.
-// A missing, unreadable or damaged module shows no message.
-bool SelectResource(bool enuSwitch, const std::function<void()>& reinitializeForms);
+// English when `enuSwitch` is given (the locale, IsJapaneseLocale, is then not asked) or the
+// locale is not Japanese. For English the module beside the program (pondrel.ENU, else
+// pondrel.EN, names matched without regard to case) is loaded and its translator installed.
+// True only when the module was loaded. Whenever the program stays Japanese, Qt's own Japanese
+// texts are installed for its dialogs and buttons. A missing, unreadable or damaged module shows
+// no message.
+//
+// Installing a translator is how every existing form learns of the new texts: Qt posts a
+// QEvent::LanguageChange to each top-level widget, and each form re-applies its texts in its
+// changeEvent. The event is posted, not sent: it arrives once the event loop runs, so a form
+// whose constructor calls this applies the texts at once itself as well.
+bool SelectResource(bool enuSwitch);
 
 // The string table, looked up by id each time it is used: in Japanese the program's own texts,
 // after SelectResource chose English the module's. An unknown id gives "".
@@ -32,8 +33,5 @@ inline constexpr int _Connect = 65520, _DisConnect = 65521, _NotConnected = 6552
 // The platform's own texts in the same table: the captions of message boxes.
 inline constexpr int _MsgDlgWarning = 65500, _MsgDlgError = 65501, _MsgDlgInformation = 65502,
                      _MsgDlgConfirm = 65503;
-
-// The caption of error boxes: "エラー", or the module's text.
-QString ErrorCaption();
 
 } // namespace pondrel

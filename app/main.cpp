@@ -5,31 +5,39 @@
 #include "about/about_box.h"
 #include "app/forms.h"
 #include "app/main_form.h"
+#include "discovery/zq_select_dlg.h"
 #include "platform/application.h"
+#include "platform/linux_network_services.h"
+#include "platform/socket_udp_client.h"
 
 #include <QIcon>
-#include <QStringList>
 
 int main(int argc, char** argv) {
     using namespace pondrel;
+    // Qt is given the program's name only; the parameters are the program's switches.
     Application app(argc, argv);
     Application::setApplicationName(QStringLiteral("pondrel"));
     Application::SetTitle(QStringLiteral("Pondrel"));
     Application::setWindowIcon(QIcon(QStringLiteral(":/icons/pondrel.png")));
-
-    Parameters parameters;
-    const QStringList arguments = Application::arguments();
-    for (qsizetype i = 1; i < arguments.size(); ++i) {
-        parameters.push_back(arguments[i].toStdString());
-    }
+    const Parameters& parameters = app.ProgramParameters();
+    // The system's address and neighbour tables, for the main window and the dialog; declared
+    // before the forms, so it outlives them.
+    LinuxNetworkServices services;
 
     return RunForms({
         [&] {
-            auto form = std::make_unique<TMainForm>(parameters);
+            auto form = std::make_unique<TMainForm>(parameters, services);
             MainForm = form.get();
             return std::unique_ptr<QWidget>(std::move(form));
         },
-        // The selection dialog is created here, between the main window and the version dialog.
+        // Its constructor runs the first discovery scan, before any window is shown.
+        [&] {
+            auto form =
+                std::make_unique<TZQSelectDlg>(MainForm->ProgramSwitches().ZoneMode, services,
+                                               std::make_unique<SocketUdpClient>(), MainForm);
+            ZQSelectDlg = form.get();
+            return std::unique_ptr<QWidget>(std::move(form));
+        },
         [] {
             auto form = std::make_unique<TAboutBox>(MainForm);
             AboutBox = form.get();

@@ -3,8 +3,12 @@
 #include "about/about_box.h"
 #include "app/forms.h"
 #include "app/language.h"
+#include "cg/cg.h"
+#include "discovery/address_functions.h"
+#include "discovery/zq_select_dlg.h"
 #include "link/messages.h"
 #include "platform/application.h"
+#include "platform/file_save.h"
 #include "platform/form_font.h"
 #include "platform/message_box.h"
 #include "render/screenshot.h"
@@ -14,17 +18,15 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QSaveFile>
 #include <QScreen>
 #include <QShowEvent>
+#include <QWindow>
 
 namespace pondrel {
 
 namespace {
 
 constexpr std::uint16_t InstrumentPort = 2000;
-constexpr int TimeoutInterval = 10000;
-constexpr int KeepAliveInterval = 2000;
 
 // The string table's texts carry one "%s" for one text argument.
 QString FormatText(const QString& pattern, const QString& argument) {
@@ -40,53 +42,42 @@ void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
     socket.SendBuf(message.data(), static_cast<int>(message.size()));
 }
 
-// Writes the whole file or nothing: the bytes go to a temporary file beside it, which replaces
-// the file only once it is complete, so a failed save leaves an earlier file as it was. In a
-// folder where no new file may be made, an existing file that may be written is written in
-// place, as a plain write would: the user can replace it, so the save must not fail.
-void SaveToFile(const QString& path, const std::vector<std::uint8_t>& bytes) {
-    QSaveFile file(path);
-    file.setDirectWriteFallback(true);
-    const bool written =
-        file.open(QIODevice::WriteOnly) &&
-        file.write(reinterpret_cast<const char*>(bytes.data()),
-                   static_cast<qint64>(bytes.size())) == static_cast<qint64>(bytes.size()) &&
-        file.commit();
-    if (!written) {
-        throw std::runtime_error(
-            QString(QDir::toNativeSeparators(path) + QLatin1Char('\n') + file.errorString())
-                .toStdString());
-    }
-}
-
 } // namespace
 
-TMainForm::TMainForm(const Parameters& parameters, QWidget* owner)
-    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()) {
+TMainForm::TMainForm(const Parameters& parameters, NetworkServices& services, QWidget* owner)
+    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()), services_(services) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
     setFont(FormFont(11));
-    QFont addressFont = ui->LtargetIP->font(); // the form file's "Courier New"
-    addressFont.setPixelSize(11);
-    ui->LtargetIP->setFont(addressFont);
+    ui->LtargetIP->setFont(FixedFont(11)); // the form file's "Courier New"
     ui->Label1->adjustSize();
     SaveDialog.DefaultExt = QStringLiteral("bmp");
     ConnectHandlers();
 
+    // From here the steps follow the program's start-up order. Only the language's place matters
+    // (see below); the others keep theirs so that the order stays the known one, though StatusText
+    // is empty already, the empty caption of LtargetIP is overwritten at once, and the queue and
+    // the port could be set anywhere.
     StatusText.clear();
-    // Before anything else is set: re-applying the English texts must overwrite nothing that
-    // the steps below set. Only this form exists yet, so it is the only one to re-apply.
-    SelectResource(FindCmdLineSwitch(parameters, "enu"), [this] { Retranslate(); });
-    InitProgramSwitches(ReadSwitches(parameters));
+    // The language comes before everything else that the constructor sets: the texts of the
+    // English module replace the form file's, and must overwrite nothing of what follows.
+    // Installing the module's translator only posts the language change to the forms; it is
+    // handled once the event loop runs, after this constructor, so the texts are applied here at
+    // once, and the later event applies the same texts again (Retranslate keeps the address).
+    SelectResource(FindCmdLineSwitch(parameters, "enu"));
+    Retranslate();
+    switches_ = ReadSwitches(parameters);
     ui->LtargetIP->setText(QString());
-    ui->LtargetIP->setText(QString::fromStdString(ProgramSwitches().PresetTargetAddress));
+    ui->LtargetIP->setText(QString::fromStdString(switches_.PresetTargetAddress));
     // PacketList, the receive queue, is a member and starts empty.
     SetStatus(LoadResString(_NotConnected));
     ui->ScreenShotBtn->setEnabled(false);
     ClientSocket.SetPort(InstrumentPort);
-    Drawing = std::make_unique<Renderer>(ProgramSwitches(), *this);
+    Drawing = std::make_unique<Renderer>(switches_.Render(), *this);
+    Supervision =
+        std::make_unique<LinkSupervision>(TimeoutTimer, ResTimer, switches_.NoTimeout, *this);
 }
 
 TMainForm::~TMainForm() {
@@ -116,8 +107,18 @@ void TMainForm::ConnectHandlers() {
 }
 
 void TMainForm::Retranslate() {
+    // The form file's caption of LtargetIP is a placeholder; the window shows the target there.
+    const QString target = ui->LtargetIP->text();
     ui->retranslateUi(this);
+    ui->LtargetIP->setText(target);
     ui->Label1->adjustSize(); // the label takes the size of its text
+}
+
+void TMainForm::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::LanguageChange) {
+        Retranslate();
+    }
+    QWidget::changeEvent(event);
 }
 
 void TMainForm::SetStatus(const QString& text) {
@@ -129,6 +130,10 @@ void TMainForm::SetStatus(const QString& text) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
+    if (QWindow* window = windowHandle(); window != nullptr && window != watchedWindow_) {
+        window->installEventFilter(this);
+        watchedWindow_ = window;
+    }
     if (!event->spontaneous()) {
         RunHandler([this] { FormShow(); });
     }
@@ -157,8 +162,30 @@ void TMainForm::resizeEvent(QResizeEvent* event) {
     ui->Panel1->setGeometry(0, 0, ui->Panel1->width(), height() - barHeight);
 }
 
+// A window manager frames the window only once it has been shown: until then the outer width is
+// the client width, and the status bar's resize has sized panel 0 by that. The frame need not
+// come with a move or resize of the client (the client stays where it is and the frame is put
+// around it), so the window system's window is watched: once it is exposed, or moved or resized,
+// the frame is known, and panel 0 follows it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == windowHandle() &&
+        (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
+         event->type() == QEvent::Resize) &&
+        ui->StatusBar->PanelWidth(0) != OuterWidth() - 120) {
+        RunHandler([this] { StatusBarResize(); });
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The window's width with its frame. The window system's window knows the frame as soon as the
+// window manager has told it; the widget's own figure follows only at the next move or resize.
+int TMainForm::OuterWidth() const {
+    const QWindow* window = windowHandle();
+    return window != nullptr ? window->frameGeometry().width() : frameGeometry().width();
+}
+
 void TMainForm::StatusBarResize() {
-    ui->StatusBar->SetPanelWidth(0, frameGeometry().width() - 120);
+    ui->StatusBar->SetPanelWidth(0, OuterWidth() - 120);
 }
 
 // The screen size comes from the instrument. Like the platform that the program grew up on, the
@@ -186,21 +213,40 @@ void TMainForm::FormDestroy() {
     PacketList.DiscardPackets();
 }
 
-// While the link is up the button closes it. Choosing the target comes with the selection
-// dialog; until then the button connects to the address in the target label.
+// While the client is active the button closes it (the disconnect handling runs inside the
+// close). Otherwise the selection dialog chooses the target, which is described and connected.
+// The target label shows the chosen address at once, so that the next press presets the dialog
+// with it whatever happens after.
 void TMainForm::ConnectBtnClick() {
     if (ClientSocket.Active()) {
         ClientSocket.Close();
         return;
     }
-    const QString address = ui->LtargetIP->text();
-    if (address.isEmpty()) {
+    if (ZQSelectDlg == nullptr || ZQSelectDlg->Execute(ui->LtargetIP->text()) != 1) {
         return;
     }
-    SetStatus(FormatText(LoadResString(_Connecting), address));
+    const QString address = ZQSelectDlg->GetTargetIP();
+    ui->LtargetIP->setText(address);
+    // An empty address would fail inside the open and leave the button disabled for good: it is
+    // refused like a target that cannot be described.
+    const QString description = address.isEmpty() ? QString() : GetTargetName(address);
+    if (description.isEmpty()) {
+        ErrorBox(this, ErrorCaption(), FormatText(LoadResString(_CantConnect), address));
+        return;
+    }
+    SetStatus(FormatText(LoadResString(_Connecting), description));
+    CodePage = ZQSelectDlg->GetCodePage();
     ClientSocket.SetHost(address);
     ClientSocket.Open();
     ui->ConnectBtn->setEnabled(false);
+}
+
+// Only a neighbour can answer ARP: an address outside every local subnet gets no request.
+QString TMainForm::GetTargetName(const QString& address) {
+    if (IsLocalSubnet(services_, address)) {
+        return GetModelName(services_, address);
+    }
+    return FormatText(LoadResString(_GateWay), address);
 }
 
 void TMainForm::ClientSocketConnect() {
@@ -211,8 +257,7 @@ void TMainForm::ClientSocketConnect() {
 
 void TMainForm::ClientSocketDisconnect() {
     ui->ScreenShotBtn->setEnabled(false);
-    TimeoutTimer.SetEnabled(false);
-    ResTimer.SetEnabled(false);
+    Supervision->Stop();
     ui->ConnectBtn->setText(LoadResString(_Connect));
     ui->ConnectBtn->setEnabled(true);
     SetStatus(LoadResString(_NotConnected));
@@ -237,12 +282,11 @@ void TMainForm::Timer_proc_packetTimer() {
 }
 
 void TMainForm::TimeoutTimerTimer() {
-    TimeoutTimer.SetEnabled(false);
-    ConnectBtnClick();
+    Supervision->TimeoutTimerTimer();
 }
 
 void TMainForm::ResTimerTimer() {
-    SendAlive();
+    Supervision->ResTimerTimer();
 }
 
 void TMainForm::SendAlive() {
@@ -261,20 +305,11 @@ void TMainForm::SendToInstrument(const OutgoingMessage& message) {
 }
 
 void TMainForm::RestartTimeout() {
-    TimeoutTimer.SetEnabled(false);
-    if (ProgramSwitches().NoTimeout) {
-        return;
-    }
-    TimeoutTimer.SetInterval(TimeoutInterval);
-    TimeoutTimer.SetEnabled(true);
+    Supervision->RestartTimeout();
 }
 
 void TMainForm::StartKeepAlive() {
-    if (ProgramSwitches().NoTimeout) {
-        return;
-    }
-    ResTimer.SetInterval(KeepAliveInterval);
-    ResTimer.SetEnabled(true);
+    Supervision->StartKeepAlive();
 }
 
 void TMainForm::ShowBackBuffer(const Surface& screen) {
@@ -297,7 +332,7 @@ void TMainForm::ScreenShotBtnClick() {
     }
     SaveToFile(SaveDialog.FileName,
                EncodeScreenshot(picture, Drawing->ScreenWidth, Drawing->ScreenHeight,
-                                Drawing->IsMono, ProgramSwitches()));
+                                Drawing->IsMono, switches_.Render()));
 }
 
 } // namespace pondrel

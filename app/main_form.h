@@ -9,16 +9,20 @@
 // through RunHandler: an exception that leaves one is shown and the program goes on.
 
 #include "app/switches.h"
+#include "link/link_supervision.h"
 #include "link/packet_queue.h"
 #include "platform/client_socket.h"
+#include "platform/network_services.h"
 #include "platform/save_dialog.h"
 #include "platform/timer.h"
 #include "render/renderer.h"
 
 #include <memory>
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <QWindow>
 
 namespace Ui {
 class TMainForm;
@@ -26,14 +30,20 @@ class TMainForm;
 
 namespace pondrel {
 
-class TMainForm : public QWidget, public RenderHost {
+class TMainForm : public QWidget, public RenderHost, public LinkSupervisionHost {
     Q_OBJECT
 
 public:
     // The command-line parameters, without the program's path: they choose the language and set
-    // the program-wide switches, once per process.
-    explicit TMainForm(const Parameters& parameters, QWidget* owner = nullptr);
+    // the window's switches, which it reads once, here, and keeps unchanged. The network
+    // services describe a target before it is connected (its model by ARP, or the gateway); they
+    // must outlive the window.
+    TMainForm(const Parameters& parameters, NetworkServices& services, QWidget* owner = nullptr);
     ~TMainForm() override;
+
+    // The switches read from the parameters: the link, the renderer and the screenshot follow
+    // them, and the selection dialog is handed ZoneMode from here.
+    const Switches& ProgramSwitches() const { return switches_; }
 
     // The controls of the form file: Img, Panel1, Label1, LtargetIP, AboutBtn, ConnectBtn,
     // ScreenShotBtn, ExitBtn, StatusBar.
@@ -51,6 +61,8 @@ public:
     // The back buffer ScreenBmp and the drawing state (CurX, CurY, ScreenWidth, ScreenHeight,
     // IsMono, IsColor16); made by the constructor once the switches are known.
     std::unique_ptr<Renderer> Drawing;
+    // The receive time-out and the keep-alive on TimeoutTimer and ResTimer.
+    std::unique_ptr<LinkSupervision> Supervision;
     // The last non-empty status text.
     QString StatusText;
 
@@ -63,7 +75,7 @@ public:
     void StatusBarResize();
     void AboutBtnClick();
     void ExitBtnClick();
-    void ConnectBtnClick();
+    void ConnectBtnClick() override;
     void ScreenShotBtnClick();
     void ImgMouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     void ClientSocketConnect();
@@ -73,7 +85,11 @@ public:
     void Timer_proc_packetTimer();
     void TimeoutTimerTimer();
     void ResTimerTimer();
-    void SendAlive();
+    void SendAlive() override;
+
+    // The description of a target: on a local subnet the model that ARP names (or the hardware
+    // address as text, or "" without an answer), otherwise the gateway text with the address.
+    QString GetTargetName(const QString& address);
 
     // RenderHost.
     void SendToInstrument(const OutgoingMessage& message) override;
@@ -85,11 +101,19 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    // Re-applies the form file's texts, as the language switch asks of every existing form.
+    // Re-applies the form file's texts in the language in force, keeping what the window shows
+    // of its own (the target address).
     void Retranslate();
     void ConnectHandlers();
+    int OuterWidth() const;
+
+    Switches switches_;
+    NetworkServices& services_;
+    QPointer<QWindow> watchedWindow_; // the window system's window, watched for its frame
 };
 
 } // namespace pondrel

@@ -12,7 +12,8 @@ target_include_directories(pondrel_main_form PUBLIC "${PROJECT_SOURCE_DIR}"
     "${CMAKE_CURRENT_BINARY_DIR}/pondrel_main_form_autogen/include")
 target_link_libraries(pondrel_main_form
     PUBLIC pondrel_platform_widgets pondrel_render pondrel_bmp pondrel_language
-        pondrel_switches pondrel_link pondrel_about_ui Qt6::Widgets
+        pondrel_switches pondrel_link pondrel_about_ui pondrel_select_dialog pondrel_discovery
+        pondrel_cg Qt6::Widgets
     PRIVATE pondrel_qt_settings)
 
 qt_add_executable(pondrel main.cpp)
@@ -22,7 +23,7 @@ qt_add_resources(pondrel pondrel_icons
     FILES "${PROJECT_SOURCE_DIR}/resources/icons/pondrel.png")
 # The program carries its own version block in a section of its own.
 target_sources(pondrel PRIVATE $<TARGET_OBJECTS:pondrel_version_block>)
-target_link_libraries(pondrel PRIVATE pondrel_main_form pondrel_qt_settings)
+target_link_libraries(pondrel PRIVATE pondrel_main_form pondrel_network pondrel_qt_settings)
 # The English module pondrel.ENU is built into the same folder: the program looks for it there.
 set_target_properties(pondrel PROPERTIES RUNTIME_OUTPUT_DIRECTORY "${CMAKE_BINARY_DIR}/bin")
 add_dependencies(pondrel pondrel_english_module)

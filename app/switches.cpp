@@ -1,7 +1,5 @@
 #include "app/switches.h"
 
-#include <stdexcept>
-
 namespace pondrel {
 
 namespace {
@@ -20,16 +18,6 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
         }
     }
     return true;
-}
-
-struct ProgramWide {
-    Switches switches;
-    bool set = false;
-};
-
-ProgramWide& Program() {
-    static ProgramWide program;
-    return program;
 }
 
 } // namespace
@@ -62,19 +50,6 @@ Switches ReadSwitches(const Parameters& parameters) {
         }
     }
     return s;
-}
-
-void InitProgramSwitches(Switches switches) {
-    ProgramWide& program = Program();
-    if (program.set) {
-        throw std::logic_error("the program-wide switches are set once");
-    }
-    program.switches = std::move(switches);
-    program.set = true;
-}
-
-const Switches& ProgramSwitches() {
-    return Program().switches;
 }
 
 } // namespace pondrel

@@ -3,6 +3,11 @@
 // The command line is the program's only configuration. Switches are a '/' or '-' followed by
 // exactly the switch's name in any case; "/ip=" (slash only, any case) presets the target address,
 // the last one winning. Anything else is ignored without a message.
+//
+// The main window reads them once, in its constructor, and owns them; the renderer and the
+// screenshot get the flags they read as RenderSwitches.
+
+#include "render/render_switches.h"
 
 #include <string>
 #include <string_view>
@@ -17,7 +22,8 @@ struct Switches {
     bool ZoneMode = false;           // "zone": the selection dialog filters scans by zone
     std::string PresetTargetAddress; // rest of the last "/ip=" parameter, "" when none
 
-    bool Monochrome() const { return BlackOnWhite || WhiteOnBlack; }
+    // The flags that the drawing and the screenshot read.
+    RenderSwitches Render() const { return {NoTimeout, BlackOnWhite, WhiteOnBlack}; }
 };
 
 // The parameters without the program's own path, in their order, as UTF-8.
@@ -28,10 +34,5 @@ bool FindCmdLineSwitch(const Parameters& parameters, std::string_view name);
 
 // Reads the four flags ("wb" winning over "bw") and the preset target address.
 Switches ReadSwitches(const Parameters& parameters);
-
-// The program-wide flags: set once, by the main window's constructor, before any reader runs.
-// A second call throws std::logic_error; reading before the first gives all-false flags.
-void InitProgramSwitches(Switches switches);
-const Switches& ProgramSwitches();
 
 } // namespace pondrel

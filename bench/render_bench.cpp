@@ -5,6 +5,7 @@
 
 #include "cg/cg.h"
 #include "link/formats.h"
+#include "link/record_writer.h"
 #include "render/renderer.h"
 
 #include <atomic>
@@ -53,40 +54,18 @@ public:
     }
 };
 
-void Put16(Bytes& b, std::uint16_t v) {
-    b.push_back(static_cast<std::uint8_t>(v >> 8));
-    b.push_back(static_cast<std::uint8_t>(v & 0xFF));
-}
-void Put32(Bytes& b, std::uint32_t v) {
-    Put16(b, static_cast<std::uint16_t>(v >> 16));
-    Put16(b, static_cast<std::uint16_t>(v & 0xFFFF));
-}
-void Cmd(Bytes& b, std::uint16_t cmd, std::uint16_t a, std::uint16_t bb, std::uint32_t c) {
-    Put16(b, cmd);
-    Put16(b, a);
-    Put16(b, bb);
-    Put16(b, 0);
-    Put32(b, c);
-}
-
-pondrel::PacketItem MakeItem(const Bytes& payload) {
-    pondrel::PacketItem item;
-    std::memcpy(item.bytes.data(), "LCDS", 4);
-    const auto length = static_cast<std::uint16_t>(payload.size());
-    std::memcpy(item.bytes.data() + 4, &length, 2); // host order, as the framing leaves it
-    std::memcpy(item.bytes.data() + pondrel::PacketHeaderSize, payload.data(), payload.size());
-    return item;
-}
+using pondrel::QueuedItem;
+using pondrel::RecordWriter;
 
 // Draws the packet once per iteration from a fresh copy. The renderer is set up for a 480 x 240
 // colour screen first, as after a SetupRec.
 void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPerPacket) {
     NullHost host;
-    pondrel::Renderer renderer(pondrel::Switches{}, host);
+    pondrel::Renderer renderer(pondrel::RenderSwitches{}, host);
     renderer.ScreenWidth = 480;
     renderer.ScreenHeight = 240;
     renderer.IsColor16 = true;
-    const pondrel::PacketItem original = MakeItem(payload);
+    const pondrel::PacketItem original = QueuedItem(payload);
     pondrel::PacketItem item;
     const long allocationsBefore = allocations.load();
     for (auto _ : state) {
@@ -116,7 +95,7 @@ void BM_Memset(benchmark::State& state) {
 BENCHMARK(BM_Memset);
 
 void BM_ItemCopy(benchmark::State& state) {
-    const pondrel::PacketItem original = MakeItem(Bytes(1200, 0x10));
+    const pondrel::PacketItem original = QueuedItem(Bytes(1200, 0x10));
     pondrel::PacketItem item;
     for (auto _ : state) {
         item = original;
@@ -127,37 +106,29 @@ void BM_ItemCopy(benchmark::State& state) {
 BENCHMARK(BM_ItemCopy);
 
 void BM_ProcPacket_FullScreenClear(benchmark::State& state) {
-    Bytes p;
-    Cmd(p, pondrel::cmdClear, 0, 0, 0x001F);
-    RunPackets(state, p, 480.0 * 240.0);
+    RunPackets(state, RecordWriter().Clear(0x001F).Bytes(), 480.0 * 240.0);
 }
 BENCHMARK(BM_ProcPacket_FullScreenClear);
 
 void BM_ProcPacket_100Pixels(benchmark::State& state) {
-    Bytes p;
+    RecordWriter p;
     for (int i = 0; i < 100; ++i) {
-        Cmd(p, pondrel::cmdPixel, static_cast<std::uint16_t>(i * 4),
-            static_cast<std::uint16_t>(i * 2), static_cast<std::uint32_t>(i * 655));
+        p.Pixel(static_cast<std::uint16_t>(i * 4), static_cast<std::uint16_t>(i * 2),
+                static_cast<std::uint32_t>(i * 655));
     }
-    RunPackets(state, p, 100);
+    RunPackets(state, p.Bytes(), 100);
 }
 BENCHMARK(BM_ProcPacket_100Pixels);
 
 void BM_ProcPacket_50FilledRects(benchmark::State& state) {
-    Bytes p;
+    RecordWriter p;
     for (int i = 0; i < 50; ++i) {
         const auto x = static_cast<std::uint16_t>((i % 10) * 44);
         const auto y = static_cast<std::uint16_t>((i / 10) * 44);
-        Put16(p, pondrel::cmdRect);
-        Put16(p, x);
-        Put16(p, y);
-        Put16(p, static_cast<std::uint16_t>(x + 39));
-        Put16(p, static_cast<std::uint16_t>(y + 39));
-        Put16(p, 0);
-        Put32(p, 0xFFFF);
-        Put32(p, static_cast<std::uint32_t>(i * 1311));
+        p.Rect(x, y, static_cast<std::uint16_t>(x + 39), static_cast<std::uint16_t>(y + 39), 0xFFFF,
+               static_cast<std::uint32_t>(i * 1311));
     }
-    RunPackets(state, p, 50.0 * 40 * 40);
+    RunPackets(state, p.Bytes(), 50.0 * 40 * 40);
 }
 BENCHMARK(BM_ProcPacket_50FilledRects);
 
@@ -171,26 +142,20 @@ void BM_ProcPacket_Text(benchmark::State& state) {
     pondrel::CodePage = 932;
     const std::uint8_t text[16] = {'P', 'o', 'n', 'd', 0x82, 0xA0, 0x82, 0xA2,
                                    'r', 'e', 'l', '1', 0x93, 0xFA, 0x96, 0x7B};
-    Bytes p;
+    RecordWriter p;
     for (int r = 0; r < 33; ++r) {
         const int x = s == 1 ? (r % 3) * 160 : (r % 2) * 220;
         const int y = s == 1 ? (r / 3) * 20 : ((r / 2) % 7) * 30;
-        Put16(p, pondrel::cmdText);
-        Put16(p, sizeof text);
-        Put16(p, static_cast<std::uint16_t>(x));
-        Put16(p, static_cast<std::uint16_t>(y));
-        Put32(p, 0xFFFF);
-        Put32(p, 0x001F);
-        Put32(p, sizeMode);
-        p.insert(p.end(), std::begin(text), std::end(text));
+        p.Text(static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), 0xFFFF, 0x001F,
+               sizeMode, text);
     }
-    Cmd(p, pondrel::cmdAlive, 0, 0, 0);
-    if (p.size() != 1200) {
+    p.KeepAlive();
+    if (p.Bytes().size() != 1200) {
         state.SkipWithError("the text packet must fill 1200 bytes");
         return;
     }
     const double boxes = 8.0 * (8 * s + 1) * (16 * s + 1) + 4.0 * (16 * s + 1) * (16 * s + 1);
-    RunPackets(state, p, 33 * boxes);
+    RunPackets(state, p.Bytes(), 33 * boxes);
 }
 BENCHMARK(BM_ProcPacket_Text)->Arg(0)->Arg(4)->ArgName("size_mode");
 

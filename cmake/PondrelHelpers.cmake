@@ -1,11 +1,12 @@
 # Shared build settings of the project's own targets.
 
-# Warnings are errors in the project's own code; third-party headers come in as system headers.
+# The warnings of the project's own code; third-party headers come in as system headers. With
+# PONDREL_WERROR (on in every preset, and so in the test command and CI) they are errors.
 add_library(pondrel_warnings INTERFACE)
 target_compile_options(pondrel_warnings INTERFACE
     -Wall -Wextra -Wformat=2 -Wvla -Wshadow -Wsuggest-override
     -Wzero-as-null-pointer-constant -Wnon-virtual-dtor -Wold-style-cast
-    -Werror)
+    $<$<BOOL:${PONDREL_WERROR}>:-Werror>)
 
 if(PONDREL_SANITIZE OR PONDREL_FUZZ)
     add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
@@ -24,32 +25,41 @@ function(pondrel_core_library name)
     add_library(${name} STATIC ${ARG_SOURCES})
     target_include_directories(${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE pondrel_warnings)
-    target_link_libraries(pondrel_core INTERFACE ${name})
 endfunction()
 
 # pondrel_unit_test(NAME SOURCES ... [LIBS ...])
-# One GoogleTest executable, registered with CTest case by case.
+# One GoogleTest executable, registered with CTest case by case. Its folder tests/KIND/AREA says
+# its kind, which becomes the CTest label of each case (ctest -L unit) and chooses its main:
+#   unit  window-free; GoogleTest's own main
+#   gui   the real forms on Qt's offscreen platform; the shared GUI test main
+#   net   network namespaces; the shared GUI test main as well, as they drive the real program
 function(pondrel_unit_test name)
-    if(PONDREL_FUZZ)
-        return()
-    endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
+    string(REGEX MATCH "^[^/]+" kind "${folder}")
+    if(kind STREQUAL "unit")
+        set(main GTest::gtest_main)
+    elseif(kind STREQUAL "gui" OR kind STREQUAL "net")
+        set(main pondrel_gui_test_main)
+    else()
+        message(FATAL_ERROR "${name}: a test lives in tests/unit, tests/gui or tests/net, "
+                            "not in ${CMAKE_CURRENT_SOURCE_DIR}")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gmock GTest::gtest_main pondrel_warnings)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} ${main} GTest::gmock GTest::gtest
+        pondrel_warnings)
     include(GoogleTest)
     # The rows carry their own names (tests/support/case_name.h); their values would only add
     # bytes and pointers to the test names.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${kind})
 endfunction()
 
 # pondrel_fuzz_target(NAME SOURCES ... [LIBS ...])
-# A libFuzzer target; built only in the fuzz configuration. The test script runs every target
-# listed in the file fuzz-targets.txt of the build folder, with its corpus and dictionary.
+# A libFuzzer target (fuzz/ is built in the fuzz configuration only). The test script runs every
+# target listed in the file fuzz-targets.txt of the build folder, with its seeds in
+# fuzz/corpus/NAME and its dictionary fuzz/NAME.dict.
 function(pondrel_fuzz_target name)
-    if(NOT PONDREL_FUZZ)
-        return()
-    endif()
     cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_compile_options(${name} PRIVATE -fsanitize=fuzzer)

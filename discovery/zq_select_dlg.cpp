@@ -1,6 +1,5 @@
 #include "discovery/zq_select_dlg.h"
 
-#include "app/language.h"
 #include "discovery/address_functions.h"
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
@@ -38,18 +37,6 @@ constexpr auto CollectionBound = 3s;
 constexpr qsizetype MaxLines = 256;
 constexpr auto DrainBound = 500ms;
 
-// TEMPORARY: the fields and the list are "Courier New" of 11 pixels, and their lines are
-// columns, so they need a fixed-pitch face; this goes once platform/form_font.h has its own.
-QFont FixedPitchFont(int pixelHeight) {
-    QFont font;
-    font.setFamilies({QStringLiteral("Courier New"), QStringLiteral("Liberation Mono"),
-                      QStringLiteral("DejaVu Sans Mono")});
-    font.setStyleHint(QFont::Monospace);
-    font.setFixedPitch(true);
-    font.setPixelSize(pixelHeight);
-    return font;
-}
-
 bool InInstrumentFamily(const HardwareAddress& hardwareAddress) {
     return hardwareAddress[0] == 0x0A && hardwareAddress[1] == 0x52 && hardwareAddress[2] == 0xE7;
 }
@@ -79,8 +66,8 @@ TZQSelectDlg::TZQSelectDlg(bool zoneMode, NetworkServices& services,
     }
     ui->setupUi(this);
     setFont(FormFont(11));
-    ui->IPadrs->setFont(FixedPitchFont(11));
-    ui->CBList->setFont(FixedPitchFont(11));
+    ui->IPadrs->setFont(FixedFont(11));
+    ui->CBList->setFont(FixedFont(11));
     setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowCloseButtonHint);
     setFixedSize(336, 159);

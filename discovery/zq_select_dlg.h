@@ -17,8 +17,8 @@
 // RunHandler, so an exception that leaves one (a failed rebinding of the socket, say) is shown
 // and the dialog stays open.
 
-#include "discovery/network_services.h"
-#include "discovery/sjis_encoding.h"
+#include "platform/network_services.h"
+#include "platform/sjis_encoding.h"
 #include "platform/udp_client.h"
 
 #include <chrono>

@@ -1,46 +1,16 @@
-// Arbitrary bytes, in arbitrary read sizes, through the receive buffer and the packet queue.
-// Whatever comes out must be whole packets whose lengths fit their items.
+// Arbitrary bytes, in reads of any size, through the receive buffer and the packet queue. The
+// first two bytes pick the size of the socket's reads (1 to 5000, beyond the buffer's 3600 bytes
+// too); the rest is the stream from the instrument. Whatever it holds, every byte offered is
+// read, the buffer never holds more than its size, and whatever comes out are whole packets
+// whose lengths fit their items.
+#include "link/chunked_stream.h"
 #include "link/packet_queue.h"
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <fuzzer/FuzzedDataProvider.h>
-#include <vector>
+#include <span>
 
 namespace {
-
-// Offers the stream in pieces whose sizes the fuzzer picks; some reads take less than asked.
-class ChunkedSource : public pondrel::ReceiveSource {
-public:
-    explicit ChunkedSource(FuzzedDataProvider& fdp) : fdp_(fdp) {}
-
-    bool NextPiece() {
-        if (fdp_.remaining_bytes() == 0) {
-            return false;
-        }
-        const auto size = fdp_.ConsumeIntegralInRange<std::size_t>(1, 5000);
-        const std::vector<std::uint8_t> piece = fdp_.ConsumeBytes<std::uint8_t>(size);
-        pending_.insert(pending_.end(), piece.begin(), piece.end());
-        return true;
-    }
-
-    int ReceiveLength() override { return static_cast<int>(pending_.size()); }
-    int ReceiveBuf(std::uint8_t* buffer, int count) override {
-        if (count <= 0 || pending_.empty()) {
-            return -1;
-        }
-        const std::size_t n =
-            std::min<std::size_t>(static_cast<std::size_t>(count), pending_.size());
-        std::memcpy(buffer, pending_.data(), n);
-        pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
-        return static_cast<int>(n);
-    }
-
-private:
-    FuzzedDataProvider& fdp_;
-    std::vector<std::uint8_t> pending_;
-};
 
 void Check(bool condition) {
     if (!condition) {
@@ -51,13 +21,20 @@ void Check(bool condition) {
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    FuzzedDataProvider fdp(data, size);
-    ChunkedSource source(fdp);
-    pondrel::PacketQueue queue;
+    if (size < 2) {
+        return 0;
+    }
+    std::size_t chunk = data[0];
+    chunk = chunk * 256 + data[1];
+    chunk = 1 + chunk % 5000;
 
-    while (source.NextPiece()) {
+    pondrel::PacketQueue queue;
+    pondrel::ChunkedStream source(std::span(data + 2, size - 2), chunk);
+    while (source.Announce()) {
         queue.ClientSocketRead(source);
-        Check(source.ReceiveLength() == 0);
+        // A full queue leaves the rest in the socket on purpose, until the next drain.
+        Check(source.ReceiveLength() == 0 || queue.ReadHeldBack());
+        Check(queue.QueuedCount() <= pondrel::PacketQueue::QueueLimit);
         Check(queue.BufferedLength() >= 0 &&
               queue.BufferedLength() <= static_cast<int>(pondrel::PacketQueue::RecvBufSize));
         queue.Drain([](bool) {},

@@ -25,7 +25,7 @@ void Check(bool condition) {
 
 class CheckingHost : public pondrel::RenderHost {
 public:
-    explicit CheckingHost(const pondrel::Switches& s)
+    explicit CheckingHost(const pondrel::RenderSwitches& s)
         : reply_(pondrel::BuildSetupReply(s.Monochrome() ? pondrel::MonochromeSwitch::Present
                                                          : pondrel::MonochromeSwitch::Absent,
                                           s.NoTimeout ? pondrel::TimeoutSwitch::Disabled
@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     static constexpr std::uint16_t codePages[] = {932, 936, 949, 0};
     pondrel::CodePage = codePages[data[0] & 3];
-    pondrel::Switches switches;
+    pondrel::RenderSwitches switches;
     switches.BlackOnWhite = ((data[0] >> 2) & 3) == 1;
     switches.WhiteOnBlack = ((data[0] >> 2) & 3) == 2;
     switches.NoTimeout = (data[0] & 0x10) != 0;
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // One renderer per configuration, kept from input to input and put back into its first
     // state: a new back buffer for every input would cost more than most inputs do.
     struct Kept {
-        explicit Kept(const pondrel::Switches& s) : host(s), renderer(s, host) {}
+        explicit Kept(const pondrel::RenderSwitches& s) : host(s), renderer(s, host) {}
         CheckingHost host;
         pondrel::Renderer renderer;
     };

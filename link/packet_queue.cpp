@@ -8,9 +8,17 @@
 namespace pondrel {
 
 void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
-    // Each pass either reads at least one byte or stops, and after cutting fewer than one
-    // item's worth of bytes stay buffered, so there is always room for the next read.
+    // First the whole packets that a full queue left in the buffer.
+    CutPackets();
+    heldSocket_ = nullptr;
+    // Each pass either reads at least one byte or stops, and after cutting with room in the
+    // queue fewer than one item's worth of bytes stay buffered, so there is always room for the
+    // next read.
     for (;;) {
+        if (QueueFull()) {
+            heldSocket_ = &socket;
+            break;
+        }
         const int offered = socket.ReceiveLength();
         const int room = static_cast<int>(RecvBufSize) - RecvLen;
         const int wanted = std::min(offered, room);
@@ -27,7 +35,7 @@ void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
 }
 
 void PacketQueue::CutPackets() {
-    while (RecvLen >= static_cast<int>(PacketHeaderSize)) {
+    while (RecvLen >= static_cast<int>(PacketHeaderSize) && !QueueFull()) {
         const auto header = std::span(RecvBuf).first<PacketHeaderSize>();
         if (!CheckHeader(header)) {
             RecvLen = 0;
@@ -48,7 +56,7 @@ void PacketQueue::CutPackets() {
         }
         auto item = std::make_unique<PacketItem>();
         std::copy_n(RecvBuf.begin(), total, item->bytes.begin());
-        PacketList.push_back(std::move(item));
+        items_.push_back(std::move(item));
 
         RecvLen -= total;
         if (RecvLen > 0) {
@@ -65,17 +73,21 @@ void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
         const std::function<void(bool)>& switchTimer;
         ~TimerBackOn() { switchTimer(true); }
     } backOn{switchTimer};
-    while (!PacketList.empty()) {
-        std::unique_ptr<PacketItem> item = std::move(PacketList.front());
-        PacketList.pop_front();
+    while (!items_.empty()) {
+        std::unique_ptr<PacketItem> item = std::move(items_.front());
+        items_.pop_front();
         switchTimer(false);
         procPacket(*item);
+    }
+    if (heldSocket_ != nullptr) {
+        ClientSocketRead(*heldSocket_);
     }
 }
 
 void PacketQueue::DiscardPackets() {
-    PacketList.clear();
+    items_.clear();
     RecvLen = 0;
+    heldSocket_ = nullptr;
 }
 
 } // namespace pondrel

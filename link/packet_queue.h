@@ -26,32 +26,47 @@ public:
 class PacketQueue {
 public:
     static constexpr std::size_t RecvBufSize = 3600;
+    // The most packets queued at once. An instrument that sends faster than the window draws
+    // is held back by TCP's flow control once the queue is full, and one drain, which draws
+    // every queued packet and shows the picture after each, stays under 100 ms even for the
+    // costliest packets (bench/render_bench.cpp has the costs of interpreting them).
+    static constexpr std::size_t QueueLimit = 128;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has
-    // bytes, so nothing waits for a notification that will not come again.
+    // bytes, so nothing waits for a notification that will not come again, unless the queue
+    // is full: then it leaves the rest in the socket (and whole packets in the buffer), and
+    // ReadHeldBack() says so until the next drain, which runs the read event once more on the
+    // same socket, since the socket does not announce those bytes again. That socket must
+    // outlive the queue, or the next DiscardPackets.
     void ClientSocketRead(ReceiveSource& socket);
+    bool ReadHeldBack() const { return heldSocket_ != nullptr; }
 
     // The drain: while packets are queued, switches the drain timer off, interprets the oldest
     // and frees it; switches the timer on at the end. The item leaves the queue before it is
     // interpreted, so an interpreter that ends the link (and so discards the queue) is safe.
+    // After a read event held back by a full queue it reads again once the queue is empty; the
+    // packets read then are drawn at the next tick.
     void Drain(const std::function<void(bool enabled)>& switchTimer,
                const std::function<void(PacketItem&)>& procPacket);
 
     // Frees every queued item and forgets any partial packet: what a link going down leaves.
     void DiscardPackets();
 
-    std::size_t QueuedCount() const { return PacketList.size(); }
+    std::size_t QueuedCount() const { return items_.size(); }
     int BufferedLength() const { return RecvLen; }
     const std::uint8_t* BufferedBytes() const { return RecvBuf.data(); }
 
 private:
-    // Cuts as many whole packets as the buffer holds; empties the buffer on a bad header.
+    // Cuts as many whole packets as the buffer holds and the queue takes; empties the buffer on
+    // a bad header.
     void CutPackets();
+    bool QueueFull() const { return items_.size() >= QueueLimit; }
 
     std::array<std::uint8_t, RecvBufSize> RecvBuf{};
     int RecvLen = 0;
-    std::deque<std::unique_ptr<PacketItem>> PacketList;
+    std::deque<std::unique_ptr<PacketItem>> items_; // the queued packets, oldest first
+    ReceiveSource* heldSocket_ = nullptr; // the socket of a read event held back by a full queue
 };
 
 } // namespace pondrel

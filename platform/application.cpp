@@ -1,10 +1,27 @@
 #include "platform/application.h"
 
+#include "platform/form_font.h"
+
 #include <QMessageBox>
 
 namespace pondrel {
 
-Application::Application(int& argc, char** argv) : QApplication(argc, argv) {}
+namespace {
+
+char* ProgramName(int argc, char** argv) {
+    static char fallback[] = "pondrel";
+    return argc > 0 && argv[0] != nullptr ? argv[0] : fallback;
+}
+
+} // namespace
+
+Application::Application(int argc, char** argv)
+    : QtCommandLine(ProgramName(argc, argv)), QApplication(qtArgc, qtArgv) {
+    for (int i = 1; i < argc; ++i) {
+        parameters_.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
+    }
+    setFont(FormFont(11));
+}
 
 bool Application::notify(QObject* receiver, QEvent* event) {
     try {

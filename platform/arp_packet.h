@@ -4,7 +4,7 @@
 // services send and read them on a packet socket. A reply comes from the network: it is read
 // as hostile bytes, every length checked against what is really there.
 
-#include "discovery/network_services.h"
+#include "platform/network_services.h"
 
 #include <array>
 #include <cstdint>

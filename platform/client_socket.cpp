@@ -3,6 +3,13 @@
 #include "platform/application.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <system_error>
+#include <unistd.h>
 
 #include <QNetworkProxy>
 
@@ -18,6 +25,10 @@ int CodeOf(QAbstractSocket::SocketError error) {
     return static_cast<int>(error) + 1;
 }
 
+QString ResetText() {
+    return QString::fromStdString(std::generic_category().message(ECONNRESET));
+}
+
 void RaiseIfLeft(int code, const QString& text) {
     if (code != 0) {
         throw SocketError(QStringLiteral("Socket error: %1 (%2)").arg(text).arg(code).toStdString(),
@@ -30,6 +41,9 @@ void RaiseIfLeft(int code, const QString& text) {
 ClientSocket::ClientSocket() {
     // The link goes straight to the instrument, never through a proxy that the desktop names.
     socket_.setProxy(QNetworkProxy::NoProxy);
+    // Qt stops reading from the system's socket while its buffer is full, and goes on once the
+    // buffer has been read empty.
+    socket_.setReadBufferSize(ReadBufferSize);
 
     // Qt emits these in the middle of its own state changes; each is handed on to the event loop
     // so that the handlers run once the socket has settled.
@@ -43,7 +57,8 @@ ClientSocket::ClientSocket() {
             },
             Qt::QueuedConnection);
     };
-    QObject::connect(&socket_, &QTcpSocket::connected, &context_, [post] {
+    QObject::connect(&socket_, &QTcpSocket::connected, &context_, [this, post] {
+        WatchLink();
         post(Notification::Connected, QAbstractSocket::UnknownSocketError, QString());
     });
     QObject::connect(&socket_, &QTcpSocket::readyRead, &context_, [this, post] {
@@ -52,27 +67,85 @@ ClientSocket::ClientSocket() {
         }
     });
     QObject::connect(&socket_, &QTcpSocket::disconnected, &context_, [this, post] {
+        UnwatchLink();
         if (inCall_ == 0) {
             post(Notification::Disconnected, QAbstractSocket::UnknownSocketError, QString());
         }
     });
     QObject::connect(&socket_, &QTcpSocket::errorOccurred, &context_,
                      [this, post](QAbstractSocket::SocketError error) {
+                         QString text = socket_.errorString();
+                         bool reset = false;
+                         if (error == QAbstractSocket::RemoteHostClosedError) {
+                             reset = LinkWasReset();
+                             UnwatchLink();
+                             if (reset) {
+                                 text = ResetText();
+                             }
+                         }
                          if (inCall_ > 0) {
                              if (!callFailed_) {
                                  callFailed_ = true;
                                  callError_ = error;
-                                 callErrorText_ = socket_.errorString();
+                                 callErrorText_ = text;
                              }
                              return;
                          }
-                         post(Notification::Failed, error, socket_.errorString());
+                         if (error == QAbstractSocket::RemoteHostClosedError && !reset) {
+                             return; // an orderly close: the disconnect notification follows
+                         }
+                         post(reset ? Notification::Reset : Notification::Failed, error, text);
                      });
 }
 
 ClientSocket::~ClientSocket() {
     QObject::disconnect(&socket_, nullptr, &context_, nullptr);
     socket_.abort();
+    UnwatchLink();
+}
+
+void ClientSocket::WatchLink() {
+    UnwatchLink();
+    const qintptr descriptor = socket_.socketDescriptor();
+    if (descriptor >= 0) {
+        // Without it (no descriptor left) a reset looks like an orderly close, as Qt reports it.
+        linkWatch_ = fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+    }
+}
+
+// The socket itself ends with its last descriptor: from here on Qt's close is the real one.
+void ClientSocket::UnwatchLink() {
+    if (linkWatch_ >= 0) {
+        ::close(linkWatch_);
+        linkWatch_ = -1;
+    }
+}
+
+// Qt reads a reset as the end of the stream: its read takes ECONNRESET (and so clears the
+// socket's pending error) for a read of 0 bytes, and closes its descriptor before it reports a
+// close by the remote host. The system's socket, kept by the second descriptor, still knows:
+// after the peer's FIN it waits in CLOSE-WAIT for our own close, while a reset has closed it.
+// A reset that came after the FIN (the peer's answer to bytes that we sent after its close)
+// leaves EPIPE pending there; the peer had closed in order, and that close is what counts.
+bool ClientSocket::LinkWasReset() const {
+    if (linkWatch_ < 0) {
+        return false;
+    }
+    int pending = 0;
+    socklen_t size = sizeof pending;
+    if (getsockopt(linkWatch_, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) {
+        return false;
+    }
+    if (pending == ECONNRESET) {
+        return true;
+    }
+    if (pending == EPIPE) {
+        return false;
+    }
+    tcp_info info{};
+    size = sizeof info;
+    return getsockopt(linkWatch_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+           info.tcpi_state == TCP_CLOSE;
 }
 
 void ClientSocket::Open() {
@@ -82,6 +155,7 @@ void ClientSocket::Open() {
     ++generation_;
     linkFailed_ = false;
     socket_.abort();
+    UnwatchLink();
     socket_.connectToHost(host_, port_);
 }
 
@@ -91,6 +165,7 @@ void ClientSocket::Close() {
     active_ = false;
     linkFailed_ = false;
     socket_.abort();
+    UnwatchLink();
     if (wasActive && OnDisconnect) {
         OnDisconnect();
     }
@@ -103,7 +178,7 @@ int ClientSocket::SendBuf(const void* data, int count) {
     if (socket_.state() != QAbstractSocket::ConnectedState) {
         if (linkFailed_) {
             // The link failed earlier and the client stayed active: sending on it fails now.
-            return FailInCall(ErrorEvent::eeSend, socket_.error(), socket_.errorString());
+            return FailInCall(ErrorEvent::eeSend, linkError_, linkErrorText_);
         }
         return 0; // closed by the peer; the disconnect notification is on its way
     }
@@ -118,13 +193,14 @@ int ClientSocket::SendBuf(const void* data, int count) {
     return count;
 }
 
+// Bytes of a link that has failed are not offered: the window has already let the link go.
 int ClientSocket::ReceiveLength() {
-    return active_ ? static_cast<int>(socket_.bytesAvailable()) : 0;
+    return active_ && !linkFailed_ ? static_cast<int>(socket_.bytesAvailable()) : 0;
 }
 
 int ClientSocket::ReceiveBuf(std::uint8_t* buffer, int count) {
     // Only what the socket holds is read: a read past it would wait on the network.
-    const qint64 held = active_ ? socket_.bytesAvailable() : 0;
+    const qint64 held = ReceiveLength();
     if (held <= 0 || count <= 0) {
         return -1;
     }
@@ -164,7 +240,7 @@ void ClientSocket::Deliver(unsigned generation, Notification notification,
             }
             break;
         case Notification::ReadyRead:
-            if (active_ && OnRead) {
+            if (active_ && !linkFailed_ && OnRead) {
                 OnRead();
             }
             break;
@@ -177,16 +253,17 @@ void ClientSocket::Deliver(unsigned generation, Notification notification,
                 }
             }
             break;
-        case Notification::Failed: {
-            if (active_ && error == QAbstractSocket::RemoteHostClosedError) {
-                break; // an orderly close by the peer: the disconnect notification follows
-            }
-            ErrorEvent event = ErrorEvent::eeGeneral;
+        case Notification::Failed:
+        case Notification::Reset: {
+            ErrorEvent event = notification == Notification::Reset ? ErrorEvent::eeDisconnect
+                                                                   : ErrorEvent::eeGeneral;
             if (!active_) {
                 event = error == QAbstractSocket::HostNotFoundError ? ErrorEvent::eeLookup
                                                                     : ErrorEvent::eeConnect;
-            } else {
+            } else if (!linkFailed_) {
                 linkFailed_ = true;
+                linkError_ = error;
+                linkErrorText_ = text;
             }
             int code = CodeOf(error);
             if (OnError) {

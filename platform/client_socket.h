@@ -9,16 +9,22 @@
 //   notification, each before its handler runs.
 // - Notifications arrive from the event loop, one at a time, like window messages: a handler may
 //   run modal boxes without the socket being in the middle of a change.
-// - Closing an active client runs OnDisconnect before Close returns. A close by the peer runs
-//   OnDisconnect without an error.
+// - Closing an active client runs OnDisconnect before Close returns. An orderly close by the
+//   peer (its FIN) runs OnDisconnect without an error; a reset by the peer is a failure of the
+//   link (below), reported by OnError with eeDisconnect.
 // - OnError gets the kind of failure and an error code by reference; a code that the handler
 //   leaves non-zero makes the client raise SocketError after the handler.
 // - A failure inside SendBuf or ReceiveBuf is followed, after OnError, by the client closing
 //   itself (so OnDisconnect runs), and then by the exception when the code was left non-zero.
-// - A failure reported by notification (the attempt, the name lookup, a link that fails) leaves
-//   the client as it was: on an established link Active stays true until Close, and a later
-//   send fails inside the call.
+// - A failure reported by notification (the attempt, the name lookup, a link that fails or is
+//   reset) leaves the client as it was: on an established link Active stays true until Close,
+//   nothing more is read from the link (bytes that came before the failure were offered to
+//   OnRead before OnError), and a later send fails inside the call.
 // - SendBuf does nothing while the client is not active.
+// - Reading is bounded: the client holds at most ReadBufferSize received bytes that have not been
+//   read; the rest waits in the system's socket, and TCP holds the sender back. OnRead comes
+//   when new bytes arrive, not again for bytes that a handler left unread: a reader that stops
+//   early must come back to ReceiveLength by itself.
 
 #include "link/packet_queue.h"
 
@@ -51,6 +57,9 @@ public:
     // Drops the link without running any handler: the form that owns the client is going away.
     ~ClientSocket() override;
 
+    // The most received bytes that the client holds for ReceiveBuf.
+    static constexpr int ReadBufferSize = 64 * 1024;
+
     ClientSocket(const ClientSocket&) = delete;
     ClientSocket& operator=(const ClientSocket&) = delete;
 
@@ -81,13 +90,20 @@ public:
     std::function<void(ErrorEvent event, int& errorCode)> OnError;
 
 private:
-    enum class Notification { Connected, Disconnected, ReadyRead, Failed };
+    enum class Notification { Connected, Disconnected, ReadyRead, Failed, Reset };
 
     // Runs from the event loop: each notification of the socket of one attempt (generation).
     void Deliver(unsigned generation, Notification notification, QAbstractSocket::SocketError error,
                  const QString& text);
     // A failure inside one of our calls: OnError, the client closes itself, then the exception.
     int FailInCall(ErrorEvent event, QAbstractSocket::SocketError error, const QString& text);
+    // A second descriptor of the established link's socket, held from the connection until the
+    // link ends, so that LinkWasReset can still ask the system about the socket after Qt has
+    // closed its own descriptor.
+    void WatchLink();
+    void UnwatchLink();
+    // Whether the link that Qt reports closed by the remote host was reset rather than closed.
+    bool LinkWasReset() const;
 
     QObject context_; // receiver of the queued notifications; declared first, destroyed last
     QTcpSocket socket_;
@@ -95,6 +111,9 @@ private:
     std::uint16_t port_ = 0;
     bool active_ = false;
     bool linkFailed_ = false; // an error on the established link has been notified
+    QAbstractSocket::SocketError linkError_ = QAbstractSocket::UnknownSocketError;
+    QString linkErrorText_;
+    int linkWatch_ = -1;      // see WatchLink
     unsigned generation_ = 0; // counts attempts; notifications of earlier ones are dropped
     int inCall_ = 0;          // inside SendBuf or ReceiveBuf: failures are handled there
     bool callFailed_ = false;

@@ -5,10 +5,10 @@
 namespace pondrel {
 namespace {
 
-constexpr std::uint32_t kSectionNoBits = 8;      // SHT_NOBITS: no bytes in the file
-constexpr std::uint32_t kExtendedIndex = 0xFFFF; // SHN_XINDEX
+constexpr std::uint32_t SectionNoBits = 8;      // SHT_NOBITS: no bytes in the file
+constexpr std::uint32_t ExtendedIndex = 0xFFFF; // SHN_XINDEX
 // More sections than this is no program we built; it also bounds the walk of a hostile table.
-constexpr std::uint64_t kMaxSections = 1u << 16;
+constexpr std::uint64_t MaxSections = 1u << 16;
 
 // The fields of the file and section headers that the walk needs, wherever the class puts them.
 struct Layout {
@@ -123,15 +123,15 @@ ReadElfSection(const ByteSource& file, std::string_view name, std::size_t maxSiz
     if (count == 0) {
         count = first.size;
     }
-    if (namesIndex == kExtendedIndex) {
+    if (namesIndex == ExtendedIndex) {
         namesIndex = first.link;
     }
-    if (count == 0 || count > kMaxSections || namesIndex >= count ||
+    if (count == 0 || count > MaxSections || namesIndex >= count ||
         !Contained(file, tableOffset, count * entrySize)) {
         return std::nullopt;
     }
     SectionHeader names;
-    if (!table.Section(tableOffset, namesIndex, names) || names.type == kSectionNoBits ||
+    if (!table.Section(tableOffset, namesIndex, names) || names.type == SectionNoBits ||
         !Contained(file, names.offset, names.size)) {
         return std::nullopt;
     }
@@ -140,7 +140,7 @@ ReadElfSection(const ByteSource& file, std::string_view name, std::size_t maxSiz
         if (!table.Section(tableOffset, i, section)) {
             return std::nullopt;
         }
-        if (section.type == kSectionNoBits || !table.NameIs(names, section.name, name)) {
+        if (section.type == SectionNoBits || !table.NameIs(names, section.name, name)) {
             continue;
         }
         if (section.size > maxSize || !Contained(file, section.offset, section.size)) {

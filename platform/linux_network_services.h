@@ -22,7 +22,7 @@
 //     ARP request just before it answered a broadcast).
 //   The program never asks for more rights than it was given.
 
-#include "discovery/network_services.h"
+#include "platform/network_services.h"
 
 namespace pondrel {
 

@@ -2,6 +2,7 @@
 
 #include "platform/application.h"
 
+#include <QCoreApplication>
 #include <QMessageBox>
 
 namespace pondrel {
@@ -14,6 +15,10 @@ void ShowMessage(QWidget* parent, const QString& text) {
 void ErrorBox(QWidget* parent, const QString& caption, const QString& text) {
     QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
     box.exec();
+}
+
+QString ErrorCaption() {
+    return QCoreApplication::translate("Platform", "エラー");
 }
 
 } // namespace pondrel

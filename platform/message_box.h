@@ -13,8 +13,11 @@ namespace pondrel {
 // A plain message: no icon, one OK button, the application's title as its caption.
 void ShowMessage(QWidget* parent, const QString& text);
 
-// An error box: error icon, one OK button, the caption that the caller gives (the string table's
-// error caption).
+// An error box: error icon, one OK button, the caption that the caller gives (ErrorCaption).
 void ErrorBox(QWidget* parent, const QString& caption, const QString& text);
+
+// The caption of error boxes: "エラー", one of the platform's own texts; the English module
+// translates it together with the program's string table (where it is id 65501).
+QString ErrorCaption();
 
 } // namespace pondrel

@@ -6,9 +6,9 @@
 namespace pondrel {
 namespace {
 
-constexpr std::uint16_t kCompressed = 0x01;
-constexpr std::uint16_t kDirectory = 0x02;
-constexpr std::uint16_t kCompressedZstd = 0x04;
+constexpr std::uint16_t Compressed = 0x01;
+constexpr std::uint16_t Directory = 0x02;
+constexpr std::uint16_t CompressedZstd = 0x04;
 
 struct Header {
     std::uint64_t tree = 0;
@@ -76,7 +76,7 @@ std::optional<Node> ReadNode(const ByteSource& file, const Header& header, std::
         return std::nullopt;
     }
     node.flags = static_cast<std::uint16_t>(flags);
-    if ((node.flags & kDirectory) != 0) {
+    if ((node.flags & Directory) != 0) {
         if (!ReadBig(file, at + 6, 4, node.childCount) ||
             !ReadBig(file, at + 10, 4, node.firstChild)) {
             return std::nullopt;
@@ -131,7 +131,7 @@ bool IsWellFormedResourceFile(const ByteSource& file) {
         return false;
     }
     const auto root = ReadNode(file, *header, 0);
-    if (!root || (root->flags & kDirectory) == 0) {
+    if (!root || (root->flags & Directory) == 0) {
         return false;
     }
     // A tree reaches each node once; reaching more nodes than there are means nodes are shared,
@@ -145,7 +145,7 @@ bool IsWellFormedResourceFile(const ByteSource& file) {
         if (!node || (index != 0 && !NameFits(file, *header, *node))) {
             return false;
         }
-        if ((node->flags & kDirectory) != 0) {
+        if ((node->flags & Directory) != 0) {
             queued += node->childCount;
             if (!ChildrenFit(*header, *node, index) || queued > header->nodeCount) {
                 return false;
@@ -155,7 +155,8 @@ bool IsWellFormedResourceFile(const ByteSource& file) {
             }
         } else {
             std::uint32_t length = 0;
-            if (!DataFits(file, *header, *node, length)) {
+            if ((node->flags & (Compressed | CompressedZstd)) != 0 ||
+                !DataFits(file, *header, *node, length)) {
                 return false;
             }
         }
@@ -178,7 +179,7 @@ ReadResourceFileEntry(const ByteSource& file, std::u16string_view path, std::siz
         if (part.empty()) {
             continue;
         }
-        if ((node->flags & kDirectory) == 0 || !ChildrenFit(*header, *node, index)) {
+        if ((node->flags & Directory) == 0 || !ChildrenFit(*header, *node, index)) {
             return std::nullopt;
         }
         std::optional<Node> found;
@@ -195,7 +196,7 @@ ReadResourceFileEntry(const ByteSource& file, std::u16string_view path, std::siz
         }
         node = found;
     }
-    if (!node || (node->flags & (kDirectory | kCompressed | kCompressedZstd)) != 0) {
+    if (!node || (node->flags & (Directory | Compressed | CompressedZstd)) != 0) {
         return std::nullopt;
     }
     std::uint32_t length = 0;

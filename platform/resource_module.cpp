@@ -1,23 +1,24 @@
 #include "platform/resource_module.h"
 
 #include "platform/byte_source.h"
-#include "platform/resource_file.h"
+#include "platform/translation_file.h"
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QResource>
 #include <QTranslator>
 
 namespace pondrel {
 namespace {
 
 // A module is a few kilobytes of texts; anything far larger is not one of ours.
-constexpr qint64 kMaxModuleSize = 16 * 1024 * 1024;
+constexpr std::size_t MaxModuleSize = 16 * 1024 * 1024;
 
 QString& ProgramPathOverride() {
     static QString path;
@@ -34,29 +35,24 @@ public:
         if (QCoreApplication::instance() != nullptr) {
             QCoreApplication::removeTranslator(&translator_);
         }
-        if (registered_) {
-            QResource::unregisterResource(Data(), root_);
-        }
     }
 
+    // Qt is given the checked translation alone: it never reads the module file itself.
     static std::unique_ptr<ResourceModule> Load(const QString& path) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() > kMaxModuleSize) {
+        const QByteArray name = QFile::encodeName(path);
+        const auto bytes =
+            ReadRegularFile(std::string(name.constData(), name.size()), MaxModuleSize);
+        if (!bytes) {
             return nullptr;
         }
-        std::unique_ptr<ResourceModule> module(new ResourceModule(path, file.readAll()));
-        const auto* bytes = module->Data();
-        const MemorySource source(std::span(bytes, static_cast<std::size_t>(module->data_.size())));
-        if (!IsWellFormedResourceFile(source)) {
+        auto translation = ReadModuleTranslation(MemorySource(*bytes));
+        if (!translation) {
             return nullptr;
         }
-        // Qt reads the registered bytes in place; they live as long as the module.
-        if (!QResource::registerResource(bytes, module->root_)) {
-            return nullptr;
-        }
-        module->registered_ = true;
-        if (!module->translator_.load(QLatin1Char(':') + module->root_ +
-                                      QStringLiteral("/translations/pondrel_en.qm")) ||
+        std::unique_ptr<ResourceModule> module(new ResourceModule(path, std::move(*translation)));
+        // The translator reads the bytes in place; they live as long as the module.
+        if (!module->translator_.load(module->translation_.data(),
+                                      static_cast<int>(module->translation_.size())) ||
             module->translator_.isEmpty()) {
             return nullptr;
         }
@@ -67,18 +63,12 @@ public:
     const QString& FilePath() const { return path_; }
 
 private:
-    ResourceModule(QString path, QByteArray data) : path_(std::move(path)), data_(std::move(data)) {
-        static int loads = 0;
-        root_ = QStringLiteral("/pondrel-module-%1").arg(++loads);
-    }
-
-    const uchar* Data() const { return reinterpret_cast<const uchar*>(data_.constData()); }
+    ResourceModule(QString path, std::vector<std::uint8_t> translation)
+        : path_(std::move(path)), translation_(std::move(translation)) {}
 
     QString path_;
-    QByteArray data_;
-    QString root_;
-    bool registered_ = false;
-    QTranslator translator_;
+    std::vector<std::uint8_t> translation_;
+    QTranslator translator_; // after the bytes it reads, so that it goes first
 };
 
 std::unique_ptr<ResourceModule>& CurrentModule() {
@@ -104,7 +94,9 @@ QString FindFileIgnoringCase(const QString& folder, const QString& fileName) {
     }
     const QStringList names = dir.entryList(QDir::Files | QDir::Hidden);
     for (const QString& name : names) {
-        if (name.compare(fileName, Qt::CaseInsensitive) == 0) {
+        // A link to a device counts among QDir's files; it is no file of ours.
+        if (name.compare(fileName, Qt::CaseInsensitive) == 0 &&
+            QFileInfo(dir.filePath(name)).isFile()) {
             return dir.filePath(name);
         }
     }

@@ -2,8 +2,9 @@
 
 // The English resource module: a Qt binary resource file beside the program file, named like it
 // with the extension ENU (or, failing that, EN), holding the English translation of every form
-// text and string and the module's own version block. It is read as data only: the file is
-// checked by our own reader before Qt is given it, and nothing in it runs.
+// text and string and the module's own version block. It is read as data only, and it is outside
+// input: only a regular file of at most 16 MB is read, its tree and its translation are checked
+// by our own readers, and Qt is given the checked translation alone. Nothing in it runs.
 //
 // One module at most is current. Loading a new one releases the one before; a module that cannot
 // be found, read or checked changes nothing.
@@ -17,8 +18,8 @@ namespace pondrel {
 QString ProgramFilePath();
 void SetProgramFilePath(const QString& path);
 
-// The file of that name in `folder`, its name matched without regard to letter case (an exact
-// match first); "" when there is none.
+// The regular file (after links are followed) of that name in `folder`, its name matched without
+// regard to letter case (an exact match first); "" when there is none.
 QString FindFileIgnoringCase(const QString& folder, const QString& fileName);
 
 // The path with the file name's extension (from its last '.') replaced by `extension`; a file

@@ -6,6 +6,7 @@ pondrel_core_library(pondrel_version_file
         byte_source.cpp
         elf_section.cpp
         resource_file.cpp
+        translation_file.cpp
         version_block.cpp)
 
 # pondrel_version_block(DESCRIPTION OUTPUT): OUTPUT is the VS_VERSIONINFO block that mkversion
@@ -19,15 +20,22 @@ function(pondrel_version_block description output)
 endfunction()
 
 if(PONDREL_GUI)
-    # pondrel_resource_module(TARGET OUTPUT file VERSION description [TRANSLATIONS qm ...])
+    # pondrel_resource_module(TARGET OUTPUT file VERSION description [TRANSLATIONS ts ...])
     # A resource module: a Qt binary resource file with the version block at version/pondrel.ver
-    # and each translation at translations/NAME.qm, stored uncompressed.
+    # and each translation, compiled by Qt's lrelease from NAME.ts into NAME.qm in the current
+    # binary folder, at translations/NAME.qm; everything stored uncompressed.
     function(pondrel_resource_module target)
         cmake_parse_arguments(ARG "" "OUTPUT;VERSION" "TRANSLATIONS" ${ARGN})
         set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}")
+        add_custom_target(${target} ALL DEPENDS "${ARG_OUTPUT}")
+        set(qm_files "")
+        if(ARG_TRANSLATIONS)
+            qt_add_lrelease(${target} TS_FILES ${ARG_TRANSLATIONS} OPTIONS -silent
+                QM_FILES_OUTPUT_VARIABLE qm_files)
+        endif()
         pondrel_version_block("${ARG_VERSION}" "${work}/pondrel.ver")
         set(entries "    <file alias=\"version/pondrel.ver\">${work}/pondrel.ver</file>\n")
-        foreach(qm ${ARG_TRANSLATIONS})
+        foreach(qm ${qm_files})
             get_filename_component(name "${qm}" NAME)
             string(APPEND entries "    <file alias=\"translations/${name}\">${qm}</file>\n")
         endforeach()
@@ -35,22 +43,19 @@ if(PONDREL_GUI)
             "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n${entries}</qresource>\n</RCC>\n")
         add_custom_command(OUTPUT "${ARG_OUTPUT}"
             COMMAND Qt6::rcc --binary --no-compress "${work}/module.qrc" -o "${ARG_OUTPUT}"
-            DEPENDS "${work}/module.qrc" "${work}/pondrel.ver" ${ARG_TRANSLATIONS}
+            DEPENDS "${work}/module.qrc" "${work}/pondrel.ver" ${qm_files}
             COMMENT "Resource module ${ARG_OUTPUT}"
             VERBATIM)
-        add_custom_target(${target} ALL DEPENDS "${ARG_OUTPUT}")
     endfunction()
 endif()
 
-if(PONDREL_GUI)
-    # The English resource module and the locale question (Qt Core).
-    add_library(pondrel_resource_module STATIC
-        resource_module.cpp
-        resource_module.h
-        system_locale.cpp
-        system_locale.h)
-    target_include_directories(pondrel_resource_module PUBLIC "${PROJECT_SOURCE_DIR}")
-    target_link_libraries(pondrel_resource_module
-        PUBLIC Qt6::Core
-        PRIVATE pondrel_version_file pondrel_qt_settings)
-endif()
+# The English resource module and the locale question (Qt Core; the module's fuzzer runs it too).
+add_library(pondrel_resource_module STATIC
+    resource_module.cpp
+    resource_module.h
+    system_locale.cpp
+    system_locale.h)
+target_include_directories(pondrel_resource_module PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(pondrel_resource_module
+    PUBLIC Qt6::Core
+    PRIVATE pondrel_version_file pondrel_qt_settings)

@@ -1,6 +1,6 @@
 #include "platform/socket_udp_client.h"
 
-#include "discovery/sjis_encoding.h"
+#include "platform/sjis_encoding.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

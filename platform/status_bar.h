@@ -4,6 +4,10 @@
 // width and an alignment; the last panel reaches to the right edge whatever its width. The bar's
 // own resize runs OnResize, where the owner sets the panel widths.
 //
+// Each panel is a label of its own, so assistive technology reads the panels' texts (and hears
+// of their changes): the bar's accessible interface has the role of a status bar and one child,
+// a static text, per panel.
+//
 // The form file sets the two panels of the main window through the properties below.
 
 #include <functional>
@@ -11,6 +15,8 @@
 
 #include <QString>
 #include <QWidget>
+
+class QLabel;
 
 namespace pondrel {
 
@@ -47,15 +53,17 @@ public:
     void setPanel1Centred(bool centred);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     struct Panel {
-        QString text;
+        QLabel* label = nullptr; // a child of the bar
         int width = 50;
         Qt::Alignment alignment = Qt::AlignLeft;
     };
+    // Places every panel's label by the panels' widths and the bar's size.
+    void LayOut();
+
     std::vector<Panel> panels_;
 };
 

@@ -25,4 +25,8 @@ std::string MessageLanguage() {
     return language;
 }
 
+bool IsJapaneseLocale() {
+    return MessageLanguage() == "ja";
+}
+
 } // namespace pondrel

@@ -11,4 +11,8 @@ namespace pondrel {
 // "ja_JP.UTF-8" and for "JA"); "" when none is set or the locale is "C" or "POSIX".
 std::string MessageLanguage();
 
+// True when the locale that messages follow is Japanese: MessageLanguage() is "ja" (so
+// "ja_JP.UTF-8" and "JA" count; unset, "C" and "POSIX" do not).
+bool IsJapaneseLocale();
+
 } // namespace pondrel

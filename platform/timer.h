@@ -6,23 +6,25 @@
 // running timer does not restart its period; switching it off and on again, or giving it another
 // interval, starts a full period. Precise timing: the instrument watches the keep-alive rhythm.
 
+#include "link/timer_control.h"
+
 #include <functional>
 
 #include <QTimer>
 
 namespace pondrel {
 
-class Timer {
+class Timer final : public TimerControl {
 public:
     Timer(int interval, bool enabled);
 
     Timer(const Timer&) = delete;
     Timer& operator=(const Timer&) = delete;
 
-    bool Enabled() const { return enabled_; }
-    void SetEnabled(bool enabled);
-    int Interval() const { return interval_; }
-    void SetInterval(int milliseconds);
+    bool Enabled() const override { return enabled_; }
+    void SetEnabled(bool enabled) override;
+    int Interval() const override { return interval_; }
+    void SetInterval(int milliseconds) override;
 
     // Runs on the event loop's thread; an exception that leaves it is shown (RunHandler).
     std::function<void()> OnTimer;

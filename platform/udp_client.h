@@ -13,7 +13,7 @@
 //   sender's dotted address and port in the second form; the empty text, with "" and 0, when
 //   nothing arrived in time. The wait blocks the calling thread: no event loop runs meanwhile.
 // - Texts go out as their code page 932 bytes with nothing added and come back decoded from
-//   code page 932 (discovery/sjis_encoding.h).
+//   code page 932 (platform/sjis_encoding.h).
 // - Every socket failure (open, bind, resolve, send, receive) is raised as UdpError.
 //
 // SocketUdpClient (platform/socket_udp_client.h) is the real one; tests hand in fakes.

@@ -14,9 +14,9 @@ std::vector<std::uint8_t> ReadVersionBlock(const ByteSource& file) {
     }
     std::optional<std::vector<std::uint8_t>> block;
     if (magic == std::array<std::uint8_t, 4>{0x7F, 'E', 'L', 'F'}) {
-        block = ReadElfSection(file, kVersionSectionName, kMaxVersionBlockSize);
+        block = ReadElfSection(file, VersionSectionName, MaxVersionBlockSize);
     } else if (magic == std::array<std::uint8_t, 4>{'q', 'r', 'e', 's'}) {
-        block = ReadResourceFileEntry(file, kModuleVersionEntry, kMaxVersionBlockSize);
+        block = ReadResourceFileEntry(file, ModuleVersionEntry, MaxVersionBlockSize);
     }
     return block ? std::move(*block) : std::vector<std::uint8_t>{};
 }

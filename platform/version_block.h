@@ -14,10 +14,10 @@
 
 namespace pondrel {
 
-inline constexpr std::string_view kVersionSectionName = ".pondrel_version";
-inline constexpr std::u16string_view kModuleVersionEntry = u"version/pondrel.ver";
+inline constexpr std::string_view VersionSectionName = ".pondrel_version";
+inline constexpr std::u16string_view ModuleVersionEntry = u"version/pondrel.ver";
 // A block's own length field has 16 bits; a little more leaves room for trailing padding.
-inline constexpr std::size_t kMaxVersionBlockSize = 0x10000 + 16;
+inline constexpr std::size_t MaxVersionBlockSize = 0x10000 + 16;
 
 // The block's bytes; empty when the file cannot be read, is neither an ELF file nor a resource
 // module, or carries no block.

@@ -231,9 +231,18 @@ std::vector<std::uint8_t> EncodeBmp8(const PixelView& image) {
     if (!exact) {
         palette = FixedPalette();
         index.clear();
-    }
-    if (palette.empty()) {
-        palette.push_back(0); // an empty picture still names one colour
+    } else {
+        // The palette is always whole: some readers take a file that names only black and white
+        // for a 1-bit one and read its bytes as bits. The rest are the fixed palette's colours,
+        // which the picture does not use, so each of its colours keeps the one index it has.
+        for (std::uint32_t colour : FixedPalette()) {
+            if (palette.size() == 256) {
+                break;
+            }
+            if (!index.contains(colour)) {
+                palette.push_back(colour);
+            }
+        }
     }
     return WritePaletteRows(StartFile(image, 8, palette), image, 8, [&](int x, int y) -> unsigned {
         const std::uint32_t c = image.At(x, y) & 0xFFFFFF;

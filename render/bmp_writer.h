@@ -42,9 +42,10 @@ std::vector<std::uint8_t> EncodeBmp24(const PixelView& image);
 // least half; pictures drawn in the monochrome modes hold only black and white already.
 std::vector<std::uint8_t> EncodeBmp1(const PixelView& image);
 
-// 8 bits per pixel. A picture of at most 256 colours gets a palette of exactly its colours, so
-// it is kept exactly; a picture of more gets a fixed palette (a 6 x 6 x 6 colour cube and 40
-// greys) and each pixel the nearest entry.
+// 8 bits per pixel with a palette of 256 colours. A picture of at most 256 colours is kept
+// exactly: its own colours come first, in the order in which they first appear, and the fixed
+// palette's other colours fill the rest. A picture of more gets the fixed palette (a 6 x 6 x 6
+// colour cube and 40 greys) and each pixel the nearest entry.
 std::vector<std::uint8_t> EncodeBmp8(const PixelView& image);
 
 } // namespace pondrel

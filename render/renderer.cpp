@@ -57,7 +57,8 @@ Record Load(const std::uint8_t* bytes) {
 
 } // namespace
 
-Renderer::Renderer(const Switches& switches, RenderHost& host) : switches_(switches), host_(host) {}
+Renderer::Renderer(const RenderSwitches& switches, RenderHost& host)
+    : switches_(switches), host_(host) {}
 
 void Renderer::ProcPacket(PacketItem& item) {
     // The payload as far as the item holds it: a header may announce more than the item has.
@@ -179,6 +180,8 @@ WindowColor Renderer::ConvColor(std::uint32_t instrColor) const {
     const std::uint32_t r = ColorLevel(static_cast<int>((instrColor >> 4) & 3));
     const std::uint32_t g = ColorLevel(static_cast<int>((instrColor >> 2) & 3));
     const std::uint32_t b = ColorLevel(static_cast<int>(instrColor & 3));
+    // Only red is scaled, to nine tenths of its level (0x00, 0x4C, 0x99, 0xE5), and on purpose:
+    // the 2-bit pictures have always shown red so. Green and blue keep their full levels.
     return r * 9 / 10 + (g << 8) + (b << 16);
 }
 

@@ -5,9 +5,9 @@
 // screen size, colour mode). The main window owns one Renderer; what the interpreter needs of
 // the window goes through RenderHost, so the whole of it runs, and is tested, without one.
 
-#include "app/switches.h"
 #include "link/formats.h"
 #include "link/messages.h"
+#include "render/render_switches.h"
 #include "render/surface.h"
 
 #include <cstdint>
@@ -41,7 +41,7 @@ public:
     static constexpr int BackBufferHeight = 240;
 
     // The switches are copied; the host must outlive the renderer.
-    Renderer(const Switches& switches, RenderHost& host);
+    Renderer(const RenderSwitches& switches, RenderHost& host);
 
     // Interprets one packet: converts each record to host order where it lies, draws it, and
     // then shows the back buffer once. The walk ends at the end of the payload, at a command
@@ -98,7 +98,7 @@ public:
     bool IsColor16 = false;
 
 private:
-    Switches switches_;
+    RenderSwitches switches_;
     RenderHost& host_;
     bool linkEnded_ = false; // FillBlack ran during the walk over the current packet
 };

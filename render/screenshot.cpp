@@ -44,7 +44,7 @@ void AddFrame(Image& image) {
 
 std::vector<std::uint8_t> EncodeScreenshot(const PixelView& picture, int screenWidth,
                                            int screenHeight, bool isMono,
-                                           const Switches& switches) {
+                                           const RenderSwitches& switches) {
     Image copy = CutPicture(picture, screenWidth, screenHeight);
     if (isMono && switches.Monochrome()) {
         if (switches.BlackOnWhite) {

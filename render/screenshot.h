@@ -4,8 +4,8 @@
 // with 1 bit per pixel for a monochrome screen drawn in "bw" or "wb" mode (framed in "bw" mode)
 // and 8 bits per pixel otherwise.
 
-#include "app/switches.h"
 #include "render/bmp_writer.h"
+#include "render/render_switches.h"
 
 #include <cstdint>
 #include <vector>
@@ -27,6 +27,7 @@ void AddFrame(Image& image);
 
 // The bytes of the BMP file for the shown picture.
 std::vector<std::uint8_t> EncodeScreenshot(const PixelView& picture, int screenWidth,
-                                           int screenHeight, bool isMono, const Switches& switches);
+                                           int screenHeight, bool isMono,
+                                           const RenderSwitches& switches);
 
 } // namespace pondrel

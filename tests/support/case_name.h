@@ -1,7 +1,7 @@
 #pragma once
 
 // Names the rows of a parameterised test after their `name` member, so a failure says which
-// case broke: INSTANTIATE_TEST_SUITE_P(Rows, SomeTest, ::testing::ValuesIn(kCases), CaseName{});
+// case broke: INSTANTIATE_TEST_SUITE_P(Rows, SomeTest, ::testing::ValuesIn(Cases), CaseName{});
 
 #include <gtest/gtest.h>
 #include <string>

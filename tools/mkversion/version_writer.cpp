@@ -101,8 +101,8 @@ std::optional<std::u16string> Utf8ToUtf16(std::string_view text) {
             }
             code = (code << 6) | (next & 0x3F);
         }
-        static constexpr char32_t kSmallest[] = {0, 0x80, 0x800, 0x10000};
-        if (code < kSmallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+        static constexpr char32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < Smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
             return std::nullopt;
         }
         if (code >= 0x10000) {

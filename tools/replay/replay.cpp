@@ -131,7 +131,7 @@ int main(int argc, char** argv) {
     pondrel::CodePage = static_cast<std::uint16_t>(codePage);
     const pondrel::Switches switches = pondrel::ReadSwitches(switchParameters);
     ReplayHost host;
-    pondrel::Renderer renderer(switches, host);
+    pondrel::Renderer renderer(switches.Render(), host);
     pondrel::PacketQueue queue;
     pondrel::ChunkedStream source(stream, chunk);
     while (source.Announce()) {

@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
         QFile::copy(arguments.at(2), folder.filePath(QStringLiteral("pondrel.ENU")));
         pondrel::SetProgramFilePath(program);
     }
-    pondrel::SelectResource(false, {});
+    pondrel::SelectResource(false);
 
     pondrel::TAboutBox box;
     box.SetProgramIcon(application.style()->standardIcon(QStyle::SP_ComputerIcon));

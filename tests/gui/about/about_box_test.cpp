@@ -24,7 +24,7 @@ void PrintTo(const QString& text, std::ostream* out) {
 namespace pondrel {
 namespace {
 
-const char* const kProgramBlock = nullptr; // the program's real block: a copy of this test
+const char* const ProgramBlock = nullptr; // the program's real block: a copy of this test
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -47,7 +47,7 @@ enum class Module { None, English, Partial };
 struct ShowCase {
     const char* name;
     const char* lang;
-    const char* program; // a block description, or kProgramBlock
+    const char* program; // a block description, or ProgramBlock
     Module module;
     const char* moduleName; // beside the program
     const char16_t* productName;
@@ -57,40 +57,40 @@ struct ShowCase {
     const char16_t* fileVersion;
 };
 
-constexpr const char16_t* kJapaneseCopyright =
+constexpr const char16_t* JapaneseCopyright =
     u"Copyright (C) 2019-2026  Varnel電子工業(株)\nAll Right Reserved.";
 
-constexpr const char* kNoVersion = "[translation]\nentry = 0x0411 932\n[strings 041103A4]\n"
-                                   "ProductName = P\nProgramID = 77\nLegalCopyright = (C)\n";
-constexpr const char* kNoProgramId =
+constexpr const char* NoVersion = "[translation]\nentry = 0x0411 932\n[strings 041103A4]\n"
+                                  "ProductName = P\nProgramID = 77\nLegalCopyright = (C)\n";
+constexpr const char* NoProgramId =
     "[translation]\nentry = 0x0411 932\n[strings 041103A4]\n"
     "ProductName = P\nProductVersion = 1.0\nFileVersion = 1.0.0.9\n";
-constexpr const char* kNoCompany = "[translation]\nentry = 0x0411 932\n[strings 041103A4]\n"
-                                   "ProductName = P\nLegalCopyright = (C) 2026\nComments = mine\n";
+constexpr const char* NoCompany = "[translation]\nentry = 0x0411 932\n[strings 041103A4]\n"
+                                  "ProductName = P\nLegalCopyright = (C) 2026\nComments = mine\n";
 
-const ShowCase kShows[] = {
-    {"JapaneseNeverReadsTheModule", "ja_JP.UTF-8", kProgramBlock, Module::English, "pondrel.ENU",
-     u"Pondrel", u"Version 2.2.0[PID:5127]", kJapaneseCopyright, u"", u"2.2.0.1"},
-    {"EnglishWithoutModuleReadsTheProgram", "en_US.UTF-8", kProgramBlock, Module::None, "",
-     u"Pondrel", u"Version 2.2.0[PID:5127]", kJapaneseCopyright, u"", u"2.2.0.1"},
-    {"EnglishTakesNamesAndCommentsFromTheModule", "en_US.UTF-8", kProgramBlock, Module::English,
+const ShowCase Shows[] = {
+    {"JapaneseNeverReadsTheModule", "ja_JP.UTF-8", ProgramBlock, Module::English, "pondrel.ENU",
+     u"Pondrel", u"Version 2.2.0[PID:5127]", JapaneseCopyright, u"", u"2.2.0.1"},
+    {"EnglishWithoutModuleReadsTheProgram", "en_US.UTF-8", ProgramBlock, Module::None, "",
+     u"Pondrel", u"Version 2.2.0[PID:5127]", JapaneseCopyright, u"", u"2.2.0.1"},
+    {"EnglishTakesNamesAndCommentsFromTheModule", "en_US.UTF-8", ProgramBlock, Module::English,
      "pondrel.ENU", u"Pondrel Screen Mirror", u"Version 2.2.0[PID:5127]",
      u"Copyright (C) 2019-2026  Varnel Electronics\nAll Right Reserved.",
      u"Screen mirror for ZQ measuring instruments", u"2.2.0.1"},
-    {"ModuleNameInAnyCase", "C", kProgramBlock, Module::English, "pondrel.enu",
+    {"ModuleNameInAnyCase", "C", ProgramBlock, Module::English, "pondrel.enu",
      u"Pondrel Screen Mirror", u"Version 2.2.0[PID:5127]",
      u"Copyright (C) 2019-2026  Varnel Electronics\nAll Right Reserved.",
      u"Screen mirror for ZQ measuring instruments", u"2.2.0.1"},
-    {"EmptyModuleTextsComeFromTheProgram", "en_US.UTF-8", kProgramBlock, Module::Partial,
-     "pondrel.ENU", u"Partial Product", u"Version 2.2.0[PID:5127]", kJapaneseCopyright, u"",
+    {"EmptyModuleTextsComeFromTheProgram", "en_US.UTF-8", ProgramBlock, Module::Partial,
+     "pondrel.ENU", u"Partial Product", u"Version 2.2.0[PID:5127]", JapaneseCopyright, u"",
      u"2.2.0.1"},
-    {"ModuleOnlyAsEnIsNotConsulted", "en_US.UTF-8", kProgramBlock, Module::English, "pondrel.EN",
-     u"Pondrel", u"Version 2.2.0[PID:5127]", kJapaneseCopyright, u"", u"2.2.0.1"},
-    {"EmptyProductVersionKeepsTheFormText", "ja_JP.UTF-8", kNoVersion, Module::None, "", u"P",
+    {"ModuleOnlyAsEnIsNotConsulted", "en_US.UTF-8", ProgramBlock, Module::English, "pondrel.EN",
+     u"Pondrel", u"Version 2.2.0[PID:5127]", JapaneseCopyright, u"", u"2.2.0.1"},
+    {"EmptyProductVersionKeepsTheFormText", "ja_JP.UTF-8", NoVersion, Module::None, "", u"P",
      u"Version[PID:77]", u"(C)\nAll Right Reserved.", u"", u""},
-    {"EmptyProgramIdHasNoPidPart", "ja_JP.UTF-8", kNoProgramId, Module::None, "", u"P",
+    {"EmptyProgramIdHasNoPidPart", "ja_JP.UTF-8", NoProgramId, Module::None, "", u"P",
      u"Version 1.0", u"Copyright", u"", u"1.0.0.9"},
-    {"NoCompanyAnywhere", "en_US.UTF-8", kNoCompany, Module::Partial, "pondrel.ENU",
+    {"NoCompanyAnywhere", "en_US.UTF-8", NoCompany, Module::Partial, "pondrel.ENU",
      u"Partial Product", u"Version", u"(C) 2026\nAll Right Reserved.", u"mine", u""},
     {"ProgramWithoutBlock", "ja_JP.UTF-8", "", Module::None, "", u"", u"Version", u"Copyright", u"",
      u""},
@@ -108,7 +108,7 @@ protected:
         const QString path = folder_.filePath(QStringLiteral("pondrel"));
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        if (description == kProgramBlock) {
+        if (description == ProgramBlock) {
             file.write(ReadAll(QCoreApplication::applicationFilePath()));
         } else if (*description != '\0') {
             file.write(ProgramWith(description));
@@ -160,7 +160,7 @@ TEST_P(AboutBoxShowTest, FillsTheLabelsFromTheBlocks) {
     EXPECT_EQ(Label(box, "Copyright"), QString::fromStdU16String(row.copyright));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, AboutBoxShowTest, ::testing::ValuesIn(kShows), testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, AboutBoxShowTest, ::testing::ValuesIn(Shows), testing::CaseName{});
 
 TEST_F(AboutBoxTest, FormHasItsControlsInTheirPlaces) {
     TAboutBox box;
@@ -203,7 +203,7 @@ TEST_F(AboutBoxTest, PanelHasALoweredOuterAndARaisedInnerBevel) {
 
 TEST_F(AboutBoxTest, TwoLineCopyrightFitsInsideThePanel) {
     setenv("LANG", "en_US.UTF-8", 1);
-    PlaceProgram(kProgramBlock);
+    PlaceProgram(ProgramBlock);
     PlaceModule(Module::English, "pondrel.ENU");
     TAboutBox box;
     box.show();
@@ -215,7 +215,7 @@ TEST_F(AboutBoxTest, TwoLineCopyrightFitsInsideThePanel) {
 
 TEST_F(AboutBoxTest, AltReleaseOverTheBackgroundShowsTheFileVersion) {
     setenv("LANG", "ja_JP.UTF-8", 1);
-    PlaceProgram(kProgramBlock);
+    PlaceProgram(ProgramBlock);
     TAboutBox box;
     box.show();
     auto* fileVersion = box.findChild<QLabel*>(QStringLiteral("FileVersion"));
@@ -239,23 +239,23 @@ TEST_F(AboutBoxTest, AltReleaseOverTheBackgroundShowsTheFileVersion) {
 
 TEST_F(AboutBoxTest, SwitchOnAJapaneseSystemGivesTheEnglishFormButTheProgramsTexts) {
     setenv("LANG", "ja_JP.UTF-8", 1);
-    PlaceProgram(kProgramBlock);
+    PlaceProgram(ProgramBlock);
     PlaceModule(Module::English, "pondrel.ENU");
-    ASSERT_TRUE(SelectResource(true, {}));
+    ASSERT_TRUE(SelectResource(true));
     TAboutBox box;
     box.show();
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Pondrel"));
     EXPECT_EQ(Label(box, "ProductName"), QStringLiteral("Pondrel"));
-    EXPECT_EQ(Label(box, "Copyright"), QString::fromStdU16String(kJapaneseCopyright));
+    EXPECT_EQ(Label(box, "Copyright"), QString::fromStdU16String(JapaneseCopyright));
 }
 
 TEST_F(AboutBoxTest, ExistingBoxTakesTheEnglishFormWhenTheModuleIsLoaded) {
     setenv("LANG", "en_US.UTF-8", 1);
-    PlaceProgram(kProgramBlock);
+    PlaceProgram(ProgramBlock);
     PlaceModule(Module::English, "pondrel.ENU");
     TAboutBox box;
     EXPECT_EQ(box.windowTitle(), QStringLiteral("バージョン情報"));
-    ASSERT_TRUE(SelectResource(false, {}));
+    ASSERT_TRUE(SelectResource(false));
     QCoreApplication::processEvents(); // the language change reaches existing forms as an event
     EXPECT_EQ(box.windowTitle(), QStringLiteral("About Pondrel"));
 }

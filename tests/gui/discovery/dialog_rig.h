@@ -26,12 +26,12 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace pondrel::testing {
 
-constexpr HardwareAddress kNoHardware{};
+constexpr HardwareAddress NoHardware{};
 
 class DialogRig {
 public:
     FakeClock clock;
-    FakeNetworkServices services{clock};
+    ClockedNetworkServices services{clock};
 
     DialogRig() : pending_(std::make_unique<FakeUdpClient>(clock)), udp_(pending_.get()) {}
 

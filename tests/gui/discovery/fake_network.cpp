@@ -1,6 +1,6 @@
 #include "tests/gui/discovery/fake_network.h"
 
-#include "discovery/sjis_encoding.h"
+#include "platform/sjis_encoding.h"
 
 #include <algorithm>
 
@@ -114,17 +114,17 @@ QString FakeUdpClient::ReceiveString(QString& peerAddress, std::uint16_t& peerPo
     return encoding.GetString(datagram.bytes);
 }
 
-void FakeNetworkServices::AddAddress(const char* address, const char* mask) {
+void ClockedNetworkServices::AddAddress(const char* address, const char* mask) {
     Addresses->push_back(
         {InetAddr(QString::fromLatin1(address)), InetAddr(QString::fromLatin1(mask)), 0});
 }
 
-bool FakeNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
+bool ClockedNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
     std::erase_if(Neighbours, [&row](const NeighbourRow& n) { return n.address == row.address; });
     return true;
 }
 
-std::optional<ArpAnswer> FakeNetworkServices::SendArp(Ipv4 address) {
+std::optional<ArpAnswer> ClockedNetworkServices::SendArp(Ipv4 address) {
     clock_.Advance(ArpDelay);
     const QString dotted = InetNtoa(address);
     ArpRequests.push_back(dotted);
@@ -138,11 +138,11 @@ std::optional<ArpAnswer> FakeNetworkServices::SendArp(Ipv4 address) {
     return answer;
 }
 
-QByteArray Bytes(const char* text) {
+QByteArray WireBytes(const char* text) {
     return QByteArray(text);
 }
 
-QByteArray Bytes(const char* text, std::size_t size) {
+QByteArray WireBytes(const char* text, std::size_t size) {
     return QByteArray(text, static_cast<qsizetype>(size));
 }
 

@@ -8,7 +8,7 @@
 // scan's timing is exact and a test can check each wait against its bound.
 
 #include "discovery/address_functions.h"
-#include "discovery/network_services.h"
+#include "platform/network_services.h"
 #include "discovery/zq_select_dlg.h"
 #include "platform/udp_client.h"
 
@@ -124,9 +124,11 @@ private:
     std::uint16_t port_ = 0;
 };
 
-class FakeNetworkServices : public NetworkServices {
+// Network services whose ARP requests take time on the fake clock (tests/support has plain ones
+// for the window-free tests).
+class ClockedNetworkServices : public NetworkServices {
 public:
-    explicit FakeNetworkServices(FakeClock& clock) : clock_(clock) {}
+    explicit ClockedNetworkServices(FakeClock& clock) : clock_(clock) {}
 
     // The local address table; nullopt: it cannot be read.
     std::optional<std::vector<AddressRow>> Addresses = std::vector<AddressRow>{};
@@ -152,7 +154,7 @@ private:
 };
 
 // The bytes of a text as they come off the wire (ASCII and control characters only).
-QByteArray Bytes(const char* text);
-QByteArray Bytes(const char* text, std::size_t size);
+QByteArray WireBytes(const char* text);
+QByteArray WireBytes(const char* text, std::size_t size);
 
 } // namespace pondrel::testing

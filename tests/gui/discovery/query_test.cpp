@@ -15,8 +15,8 @@ QString L(const char* version, const char* tagSerial, const char* address) {
            QString::fromLatin1(address);
 }
 
-const QString kNoIP = QStringLiteral("IPアドレスを指定してください");
-const QString kNoTarget = QStringLiteral("指定したアドレスに測定器がありません");
+const QString NoIPText = QStringLiteral("IPアドレスを指定してください");
+const QString NoTargetText = QStringLiteral("指定したアドレスに測定器がありません");
 
 // Two instruments in the list: a ZQ85 that answers its code page, and an older one.
 class ChoiceTest : public ::testing::Test {
@@ -25,12 +25,12 @@ protected:
         rig.AddInstrument("192.168.0.21", FamilyHardware(0x00, 0xA3), "ZQ85,1.05", "936");
         rig.AddInstrument("192.168.0.22", FamilyHardware(0x01, 0x02), "version");
         rig.Make();
-        ASSERT_EQ(rig.Lines(), (QStringList{kZq85, kOld}));
+        ASSERT_EQ(rig.Lines(), (QStringList{Zq85, Old}));
     }
 
     DialogRig rig;
-    const QString kZq85 = L("1.05", "ZQ85_00a3", "192.168.0.21");
-    const QString kOld = L("OldModel", "ZQ40_0102", "192.168.0.22");
+    const QString Zq85 = L("1.05", "ZQ85_00a3", "192.168.0.21");
+    const QString Old = L("OldModel", "ZQ40_0102", "192.168.0.22");
 };
 
 TEST_F(ChoiceTest, ChosenZq85LineIsTakenWithoutQueryAndItsCodePageIsAsked) {
@@ -39,7 +39,7 @@ TEST_F(ChoiceTest, ChosenZq85LineIsTakenWithoutQueryAndItsCodePageIsAsked) {
         EXPECT_EQ(d.ui->IPadrs->text(), QStringLiteral("10.0.0.1"));
         ChooseLine(d, 0);
         EXPECT_EQ(d.ui->IPadrs->text(), QStringLiteral("192.168.0.21"));
-        EXPECT_EQ(d.SelectedLine, kZq85); // filling the field did not clear the choice
+        EXPECT_EQ(d.SelectedLine, Zq85); // filling the field did not clear the choice
         EXPECT_EQ(d.ui->CBList->currentIndex(), 0);
         EXPECT_EQ(QApplication::focusWidget(), d.ui->OKBtn);
         rig.Udp().Requests.clear();
@@ -77,7 +77,7 @@ TEST_F(ChoiceTest, ChosenOlderLineAsksNothing) {
 TEST_F(ChoiceTest, TypingAfterAChoiceClearsItAndOkQueriesTheField) {
     const DialogRig::Run run = rig.RunModal(QString(), [&](TZQSelectDlg& d) {
         ChooseLine(d, 1);
-        ASSERT_EQ(d.SelectedLine, kOld);
+        ASSERT_EQ(d.SelectedLine, Old);
         d.ui->IPadrs->setFocus();
         QTest::keyClick(d.ui->IPadrs, Qt::Key_End);
         QTest::keyClick(d.ui->IPadrs, Qt::Key_Backspace);
@@ -89,7 +89,7 @@ TEST_F(ChoiceTest, TypingAfterAChoiceClearsItAndOkQueriesTheField) {
         QTest::keyClick(d.ui->IPadrs, Qt::Key_Return); // Enter in the field presses OK
     });
     EXPECT_EQ(run.result, 1);
-    EXPECT_EQ(rig.Dialog().SelectedLine, kZq85);
+    EXPECT_EQ(rig.Dialog().SelectedLine, Zq85);
     const auto asked = rig.Udp().RequestsOf("version");
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].address, QStringLiteral("192.168.0.21"));
@@ -103,14 +103,14 @@ TEST_F(ChoiceTest, ExecuteWithTheSameAddressKeepsTheChoice) {
         ChooseLine(d, 1);
         Click(d.ui->OKBtn);
     });
-    ASSERT_EQ(rig.Dialog().SelectedLine, kOld);
+    ASSERT_EQ(rig.Dialog().SelectedLine, Old);
 
     const DialogRig::Run same = rig.RunModal(rig.Dialog().GetTargetIP(), [&](TZQSelectDlg& d) {
-        EXPECT_EQ(d.SelectedLine, kOld);
+        EXPECT_EQ(d.SelectedLine, Old);
         EXPECT_EQ(d.ui->CBList->currentIndex(), -1);
     });
     EXPECT_EQ(same.result, 2);
-    EXPECT_EQ(rig.Dialog().SelectedLine, kOld);
+    EXPECT_EQ(rig.Dialog().SelectedLine, Old);
 
     const DialogRig::Run other = rig.RunModal(
         QStringLiteral("10.0.0.1"), [&](TZQSelectDlg& d) { QTest::keyClick(&d, Qt::Key_Escape); });
@@ -125,8 +125,8 @@ TEST_F(ChoiceTest, RescanClearsTheChoiceAndKeepsTheField) {
         Click(d.ui->ReScanBtn);
         EXPECT_EQ(d.ui->CBList->currentIndex(), -1);
         EXPECT_EQ(d.ui->IPadrs->text(), QStringLiteral("192.168.0.21"));
-        EXPECT_EQ(d.SelectedLine, kZq85);
-        EXPECT_EQ(rig.Lines(), (QStringList{kZq85, kOld}));
+        EXPECT_EQ(d.SelectedLine, Zq85);
+        EXPECT_EQ(rig.Lines(), (QStringList{Zq85, Old}));
     });
 }
 
@@ -137,7 +137,7 @@ TEST_F(ChoiceTest, CloseBoxCancels) {
 }
 
 TEST_F(ChoiceTest, EmptyFieldIsQueriedThenReportedWithTheNoAddressText) {
-    rig.Dialog().SelectedLine = kOld; // from an earlier run
+    rig.Dialog().SelectedLine = Old; // from an earlier run
     const DialogRig::Run run = rig.RunModal(QString(), [&](TZQSelectDlg& d) {
         rig.Udp().Requests.clear();
         Click(d.ui->OKBtn);
@@ -148,7 +148,7 @@ TEST_F(ChoiceTest, EmptyFieldIsQueriedThenReportedWithTheNoAddressText) {
     ASSERT_EQ(run.boxes.size(), 1u);
     EXPECT_EQ(run.boxes[0].icon, QMessageBox::Critical);
     EXPECT_EQ(run.boxes[0].caption, QStringLiteral("エラー"));
-    EXPECT_EQ(run.boxes[0].text, kNoIP);
+    EXPECT_EQ(run.boxes[0].text, NoIPText);
     EXPECT_EQ(run.boxButtons, std::vector<int>{1});
     const auto asked = rig.Udp().RequestsOf("version");
     ASSERT_EQ(asked.size(), 2u); // no answer: sent twice
@@ -182,7 +182,7 @@ HardwareAddress ParseHardware(const char* text) {
     return bytes;
 }
 
-const QueryCase kQueries[] = {
+const QueryCase Queries[] = {
     {"Zq85ReplyWithArpAnswer", "192.168.0.21", "ZQ85,1.05", "192.168.0.21", "0A-6C-3D-00-00-A3",
      Outcome::Line, "1.05       ZQ85_00a3   192.168.0.21", true},
     {"Zq85ReplyWithoutArpAnswer", "192.168.0.21", "ZQ85,1.05", "192.168.0.21", "", Outcome::Line,
@@ -246,7 +246,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
         EXPECT_EQ(run.result, 2);
         EXPECT_TRUE(run.stayedOpen);
         ASSERT_EQ(run.boxes.size(), 1u);
-        EXPECT_EQ(run.boxes[0].text, kNoTarget);
+        EXPECT_EQ(run.boxes[0].text, NoTargetText);
         EXPECT_EQ(dialog.SelectedLine, QString()); // emptied by the typing, not by the query
     }
     EXPECT_EQ(dialog.ui->CBList->currentIndex(), -1);
@@ -264,7 +264,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, QueryTest, ::testing::ValuesIn(kQueries), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, QueryTest, ::testing::ValuesIn(Queries), CaseName{});
 
 // Silence: a drain of 100 ms, 1000 ms for the reply, another drain, the request again and
 // 2500 ms. What waited in the socket before is drained, never taken as the reply.
@@ -330,7 +330,7 @@ struct CodePageCase {
     std::uint16_t codePage;
 };
 
-const CodePageCase kCodePages[] = {
+const CodePageCase CodePages[] = {
     {"Chinese", "936", false, 936},
     {"KoreanWithLineEnd", "949\r\n", false, 949},
     {"LeadingBlanks", "  936", false, 936},
@@ -363,7 +363,7 @@ TEST_P(CodePageTest, ChosenZq85AsksForItsCodePage) {
     EXPECT_EQ(rig.Dialog().GetCodePage(), row.codePage);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, CodePageTest, ::testing::ValuesIn(kCodePages), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, CodePageTest, ::testing::ValuesIn(CodePages), CaseName{});
 
 } // namespace
 } // namespace pondrel::testing

@@ -18,7 +18,7 @@ QString L(const char* version, const char* tagSerial, const char* address) {
 }
 
 // The instruments' hardware: all but .99 answer ARP.
-void AddHardware(FakeNetworkServices& services) {
+void AddHardware(ClockedNetworkServices& services) {
     services.Hardware[QStringLiteral("192.168.0.21")] = FamilyHardware(0x01, 0x2C);
     services.Hardware[QStringLiteral("192.168.0.22")] = FamilyHardware(0x00, 0xA3);
     services.Hardware[QStringLiteral("192.168.0.7")] = FamilyHardware(0x00, 0x07);
@@ -46,53 +46,53 @@ struct ScanCase {
     QStringList lines;
 };
 
-const ScanCase kScans[] = {
+const ScanCase Scans[] = {
     {"ReplyAndEchoOfTheRequest",
-     {From("192.168.0.22", Bytes("version")), From("192.168.0.21", Bytes("ZQ85,2.10"))},
+     {From("192.168.0.22", WireBytes("version")), From("192.168.0.21", WireBytes("ZQ85,2.10"))},
      {L("2.10", "ZQ85_012c", "192.168.0.21"), L("OldModel", "ZQ40_00a3", "192.168.0.22")}},
     {"SortedByFirstCharacterThenFourthThenThirdOctet",
-     {From("10.1.2.3", Bytes("version")), From("192.168.0.21", Bytes("ZQ85,1.05")),
-      From("192.168.0.7", Bytes("ZQ62,1.05"))},
+     {From("10.1.2.3", WireBytes("version")), From("192.168.0.21", WireBytes("ZQ85,1.05")),
+      From("192.168.0.7", WireBytes("ZQ62,1.05"))},
      {L("1.05", "ZQ62_0007", "192.168.0.7"), L("1.05", "ZQ85_012c", "192.168.0.21"),
       L("OldModel", "ZQ40_0102", "10.1.2.3")}},
     {"TrailingLineFeedAndNulChangeNothing",
-     {From("192.168.0.21", Bytes("ZQ85,1.05\n\0", 11))},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05\n\0", 11))},
      {L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"TabBlankAndSpacedCommaSeparateLikeTheComma",
-     {From("192.168.0.21", Bytes("ZQ85\t1.05")), From("192.168.0.22", Bytes("ZQ85 1.05")),
-      From("192.168.0.7", Bytes("ZQ85 , 1.05"))},
+     {From("192.168.0.21", WireBytes("ZQ85\t1.05")), From("192.168.0.22", WireBytes("ZQ85 1.05")),
+      From("192.168.0.7", WireBytes("ZQ85 , 1.05"))},
      {L("1.05", "ZQ85_0007", "192.168.0.7"), L("1.05", "ZQ85_012c", "192.168.0.21"),
       L("1.05", "ZQ85_00a3", "192.168.0.22")}},
     {"OtherFamiliesAndLowerCaseAndLeadingBlankAreDropped",
-     {From("192.168.0.22", Bytes("zq85,1.05")), From("192.168.0.7", Bytes(" ZQ85,1.05")),
-      From("10.1.2.3", Bytes("XY12,1.0")), From("192.168.0.21", Bytes("ZQ85,1.05"))},
+     {From("192.168.0.22", WireBytes("zq85,1.05")), From("192.168.0.7", WireBytes(" ZQ85,1.05")),
+      From("10.1.2.3", WireBytes("XY12,1.0")), From("192.168.0.21", WireBytes("ZQ85,1.05"))},
      {L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"SenderWithoutArpAnswerIsDropped",
-     {From("192.168.0.99", Bytes("ZQ85,1.05")), From("192.168.0.21", Bytes("ZQ85,1.06"))},
+     {From("192.168.0.99", WireBytes("ZQ85,1.05")), From("192.168.0.21", WireBytes("ZQ85,1.06"))},
      {L("1.06", "ZQ85_012c", "192.168.0.21")}},
     {"InstrumentAnsweringTwiceIsListedTwice",
-     {From("192.168.0.21", Bytes("ZQ85,1.05")), From("192.168.0.21", Bytes("ZQ85,1.05"))},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.21", WireBytes("ZQ85,1.05"))},
      {L("1.05", "ZQ85_012c", "192.168.0.21"), L("1.05", "ZQ85_012c", "192.168.0.21")}},
     // One stray datagram neither ends the collection nor makes a line without a sort key.
     {"TagAloneDoesNotHideLaterInstruments",
-     {From("192.168.0.22", Bytes("ZQ85")), From("192.168.0.21", Bytes("ZQ85,1.05")),
-      From("192.168.0.7", Bytes("ZQ62,1.01"))},
+     {From("192.168.0.22", WireBytes("ZQ85")), From("192.168.0.21", WireBytes("ZQ85,1.05")),
+      From("192.168.0.7", WireBytes("ZQ62,1.01"))},
      {L("1.01", "ZQ62_0007", "192.168.0.7"), L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"EmptyOrQuotedVersionIsDropped",
-     {From("192.168.0.22", Bytes("ZQ85,,1.05")), From("192.168.0.7", Bytes("ZQ85,\"\"")),
-      From("192.168.0.21", Bytes("ZQ85,1.05"))},
+     {From("192.168.0.22", WireBytes("ZQ85,,1.05")), From("192.168.0.7", WireBytes("ZQ85,\"\"")),
+      From("192.168.0.21", WireBytes("ZQ85,1.05"))},
      {L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"BlanksOnlyEndTheCollection",
-     {From("192.168.0.22", Bytes(" \t \r\n")), From("192.168.0.21", Bytes("ZQ85,1.05"))},
+     {From("192.168.0.22", WireBytes(" \t \r\n")), From("192.168.0.21", WireBytes("ZQ85,1.05"))},
      {}},
     {"ReplyWithin200msIsListed",
-     {From("192.168.0.21", Bytes("ZQ85,1.05"), 199), From("192.168.0.22", Bytes("version"), 199)},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05"), 199), From("192.168.0.22", WireBytes("version"), 199)},
      {L("1.05", "ZQ85_012c", "192.168.0.21"), L("OldModel", "ZQ40_00a3", "192.168.0.22")}},
     {"SilenceOf200msEndsTheCollection",
-     {From("192.168.0.21", Bytes("ZQ85,1.05")), From("192.168.0.22", Bytes("version"), 201)},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"), 201)},
      {L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"ReplyIsReadAsCodePage932",
-     {From("192.168.0.21", Bytes("ZQ85,\x82\xa0\x82\xa2"))},
+     {From("192.168.0.21", WireBytes("ZQ85,\x82\xa0\x82\xa2"))},
      {L("\xe3\x81\x82\xe3\x81\x84", "ZQ85_012c", "192.168.0.21")}},
     {"NoAnswerGivesAnEmptyList", {}, {}},
 };
@@ -111,15 +111,15 @@ TEST_P(ScanTest, ListsTheLinesOfTheInstruments) {
     EXPECT_EQ(rig.Lines(), GetParam().lines);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ScanTest, ::testing::ValuesIn(kScans), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, ScanTest, ::testing::ValuesIn(Scans), CaseName{});
 
 TEST(Scan, FlushesThenBroadcastsVersionThenCollects) {
     DialogRig rig;
     AddHardware(rig.services);
     // Left in the socket from before: discarded.
-    rig.Udp().Waiting.push_back(From("192.168.0.22", Bytes("ZQ85,9.99")));
-    rig.Udp().Waiting.push_back(From("192.168.0.7", Bytes("ZQ85,9.98")));
-    AnswerBroadcasts(rig, {From("192.168.0.21", Bytes("ZQ85,1.05"))});
+    rig.Udp().Waiting.push_back(From("192.168.0.22", WireBytes("ZQ85,9.99")));
+    rig.Udp().Waiting.push_back(From("192.168.0.7", WireBytes("ZQ85,9.98")));
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05"))});
     rig.Make();
 
     EXPECT_EQ(rig.Lines(), QStringList{L("1.05", "ZQ85_012c", "192.168.0.21")});
@@ -151,7 +151,7 @@ TEST(Scan, ArpRequestReplacesACachedEntry) {
     cached.address = InetAddr(QStringLiteral("192.168.0.21"));
     cached.hardwareAddress = {0x0A, 0x52, 0xE7, 0x03, 0x7F, 0x7F};
     rig.services.Neighbours.push_back(cached);
-    AnswerBroadcasts(rig, {From("192.168.0.21", Bytes("ZQ85,1.05"))});
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05"))});
     rig.Make();
     EXPECT_TRUE(rig.services.Neighbours.empty());
     EXPECT_EQ(rig.Lines(), QStringList{L("1.05", "ZQ85_012c", "192.168.0.21")});
@@ -165,7 +165,7 @@ struct BindCase {
     const char* bound;
 };
 
-const BindCase kBinds[] = {
+const BindCase Binds[] = {
     {"TwoLinesBindNothing", {"127.0.0.1", "192.168.0.7"}, ""},
     {"First172_20Wins", {"127.0.0.1", "10.1.2.3", "172.20.5.6", "192.168.0.9"}, "172.20.5.6"},
     {"OtherThirdOctetIsNo192_168_0",
@@ -215,7 +215,7 @@ TEST_P(BindTest, ChoosesTheBoundAddressOnce) {
     EXPECT_EQ(udp.Binding, bindings);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BindTest, ::testing::ValuesIn(kBinds), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, BindTest, ::testing::ValuesIn(Binds), CaseName{});
 
 // --- Zones ----------------------------------------------------------------------------------
 
@@ -230,7 +230,7 @@ TEST(Zone, InZoneModeAScanKeepsTheZoneOfTheField) {
     DialogRig rig;
     AddHardware(rig.services);
     AnswerBroadcasts(
-        rig, {From("192.168.5.20", Bytes("ZQ85,1.05")), From("192.168.6.20", Bytes("ZQ85,1.05"))});
+        rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")), From("192.168.6.20", WireBytes("ZQ85,1.05"))});
     const QStringList both{L("1.05", "ZQ85_0520", "192.168.5.20"),
                            L("1.05", "ZQ85_0620", "192.168.6.20")};
     rig.Make(true);
@@ -274,7 +274,7 @@ TEST(Zone, OutsideZoneModeNothingIsFilteredAndTheFieldReadsZero) {
     DialogRig rig;
     AddHardware(rig.services);
     AnswerBroadcasts(
-        rig, {From("192.168.5.20", Bytes("ZQ85,1.05")), From("192.168.6.20", Bytes("ZQ85,1.05"))});
+        rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")), From("192.168.6.20", WireBytes("ZQ85,1.05"))});
     TZQSelectDlg& dialog = rig.Make(false);
     dialog.ui->SEReqZone->setValue(5);
     dialog.ReScanBtnClick();
@@ -303,7 +303,7 @@ struct FirstStretchCase {
     const char* operation;
 };
 
-const FirstStretchCase kFirstStretch[] = {
+const FirstStretchCase FirstStretch[] = {
     {"BroadcastFails", "broadcast"},
     {"FlushFails", "receive"},
 };
@@ -317,7 +317,7 @@ TEST_P(FirstStretchTest, KeepsTheListAndTheChoiceAndUnbinds) {
         rig.services.AddAddress(address);
     }
     AnswerBroadcasts(
-        rig, {From("192.168.0.21", Bytes("ZQ85,1.05")), From("192.168.0.22", Bytes("version"))});
+        rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"))});
     rig.Make();
     const QStringList before = rig.Lines();
     ASSERT_EQ(before.size(), 2);
@@ -338,14 +338,14 @@ TEST_P(FirstStretchTest, KeepsTheListAndTheChoiceAndUnbinds) {
     EXPECT_TRUE(run.stayedOpen);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, FirstStretchTest, ::testing::ValuesIn(kFirstStretch), CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, FirstStretchTest, ::testing::ValuesIn(FirstStretch), CaseName{});
 
 TEST(ScanFailure, FailingReceiveKeepsTheLinesBeforeIt) {
     DialogRig rig;
     AddHardware(rig.services);
-    AnswerBroadcasts(rig, {From("192.168.0.21", Bytes("ZQ85,1.05")),
-                           From("192.168.0.22", Bytes("version")),
-                           From("192.168.0.7", Bytes("ZQ62,1.01"))});
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")),
+                           From("192.168.0.22", WireBytes("version")),
+                           From("192.168.0.7", WireBytes("ZQ62,1.01"))});
     // The flush's empty receive, two replies, then the failure.
     FailOnce(rig.Udp(), "receive", 3);
     TZQSelectDlg& dialog = rig.Make();
@@ -363,7 +363,7 @@ TEST(ScanFailure, FailingArpRequestEndsNothing) {
     AddHardware(rig.services);
     rig.services.Hardware.erase(QStringLiteral("192.168.0.21"));
     AnswerBroadcasts(
-        rig, {From("192.168.0.21", Bytes("ZQ85,1.05")), From("192.168.0.22", Bytes("version"))});
+        rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"))});
     rig.Make();
     EXPECT_EQ(rig.Lines(), QStringList{L("OldModel", "ZQ40_00a3", "192.168.0.22")});
 }
@@ -383,7 +383,7 @@ TEST(ScanFailure, FailedBindingOfARescanIsShownAndTheListStays) {
     for (const char* address : {"127.0.0.1", "10.1.2.3", "192.168.0.9"}) {
         rig.services.AddAddress(address);
     }
-    AnswerBroadcasts(rig, {From("192.168.0.21", Bytes("ZQ85,1.05"))});
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05"))});
     rig.Make();
     const DialogRig::Run run = rig.RunModal(QString(), [&](TZQSelectDlg& dialog) {
         FailOnce(rig.Udp(), "open");
@@ -412,7 +412,7 @@ TEST(ScanBound, FlushOfASenderThatNeverPausesEndsAfter500ms) {
         if (!rig.Udp().Requests.empty()) {
             return std::nullopt;
         }
-        return From("10.9.9.9", Bytes("ZQ85,1.05"), 7);
+        return From("10.9.9.9", WireBytes("ZQ85,1.05"), 7);
     };
     rig.Make();
     ASSERT_EQ(rig.Udp().Requests.size(), 1u);
@@ -428,7 +428,7 @@ TEST(ScanBound, CollectionFromASenderThatNeverPausesEndsAfter3s) {
         if (rig.Udp().Requests.empty()) {
             return std::nullopt;
         }
-        return From("192.168.0.21", Bytes("not an instrument"), 3);
+        return From("192.168.0.21", WireBytes("not an instrument"), 3);
     };
     rig.Make();
     const long long broadcast = rig.Udp().Requests.at(0).at;
@@ -443,7 +443,7 @@ TEST(ScanBound, CollectionListsAtMost256Lines) {
         if (rig.Udp().Requests.empty()) {
             return std::nullopt;
         }
-        return From("192.168.0.21", Bytes("ZQ85,1.05"));
+        return From("192.168.0.21", WireBytes("ZQ85,1.05"));
     };
     rig.Make();
     EXPECT_EQ(rig.Lines().size(), 256);
@@ -459,7 +459,7 @@ TEST(ScanBound, ArpRequestsCountInTheCollectionsTime) {
         if (rig.Udp().Requests.empty()) {
             return std::nullopt;
         }
-        return From("192.168.0.21", Bytes("ZQ85,1.05"));
+        return From("192.168.0.21", WireBytes("ZQ85,1.05"));
     };
     rig.Make();
     const long long broadcast = rig.Udp().Requests.at(0).at;

@@ -32,10 +32,10 @@ int main(int argc, char** argv) {
         QFile::copy(arguments.at(2), folder.filePath(QStringLiteral("pondrel.ENU")));
         SetProgramFilePath(program);
     }
-    SelectResource(arguments.size() > 2, {});
+    SelectResource(arguments.size() > 2);
 
     FakeClock clock;
-    FakeNetworkServices services(clock);
+    ClockedNetworkServices services(clock);
     for (const char* address : {"127.0.0.1", "10.1.2.3", "192.168.0.9"}) {
         services.AddAddress(address);
     }

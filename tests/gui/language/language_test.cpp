@@ -1,5 +1,7 @@
 #include "app/language.h"
+#include "platform/message_box.h"
 #include "platform/resource_module.h"
+#include "platform/system_locale.h"
 #include "tests/support/case_name.h"
 
 #include <cstdlib>
@@ -12,6 +14,7 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTranslator>
+#include <QWidget>
 #include <QXmlStreamReader>
 
 // Failures print texts, not their code units.
@@ -48,7 +51,7 @@ struct LocaleCase {
     bool japanese;
 };
 
-const LocaleCase kLocales[] = {
+const LocaleCase Locales[] = {
     {"LangJapanese", {nullptr, nullptr, "ja_JP.UTF-8"}, true},
     {"BareJa", {nullptr, nullptr, "ja"}, true},
     {"CapitalsCount", {nullptr, nullptr, "JA_JP.eucJP"}, true},
@@ -72,7 +75,7 @@ TEST_P(LocaleTest, TellsWhetherJapanese) {
     EXPECT_EQ(IsJapaneseLocale(), GetParam().japanese);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LocaleTest, ::testing::ValuesIn(kLocales), testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, LocaleTest, ::testing::ValuesIn(Locales), testing::CaseName{});
 
 // What lies beside the program in a case: a module copied under a name, or bytes of our own.
 enum class Module { Real, Garbage, Truncated, Untranslated };
@@ -90,17 +93,17 @@ struct SelectCase {
     const char* loadedFile; // nullptr: stays Japanese
 };
 
-const ModuleFile kEnu{"pondrel.ENU", Module::Real};
+const ModuleFile Enu{"pondrel.ENU", Module::Real};
 
-const SelectCase kSelections[] = {
-    {"JapaneseIgnoresTheModule", "ja_JP.UTF-8", false, {kEnu}, nullptr},
-    {"EnglishLocaleLoadsTheModule", "en_US.UTF-8", false, {kEnu}, "pondrel.ENU"},
-    {"CLocaleLoadsTheModule", "C", false, {kEnu}, "pondrel.ENU"},
+const SelectCase Selections[] = {
+    {"JapaneseIgnoresTheModule", "ja_JP.UTF-8", false, {Enu}, nullptr},
+    {"EnglishLocaleLoadsTheModule", "en_US.UTF-8", false, {Enu}, "pondrel.ENU"},
+    {"CLocaleLoadsTheModule", "C", false, {Enu}, "pondrel.ENU"},
     {"EnglishWithoutModuleStaysJapanese", "en_US.UTF-8", false, {}, nullptr},
-    {"SwitchOnJapaneseLoadsTheModule", "ja_JP.UTF-8", true, {kEnu}, "pondrel.ENU"},
+    {"SwitchOnJapaneseLoadsTheModule", "ja_JP.UTF-8", true, {Enu}, "pondrel.ENU"},
     {"OnlyEnIsLoaded", "en_US.UTF-8", false, {{"pondrel.EN", Module::Real}}, "pondrel.EN"},
     {"NameInOtherCase", "en_US.UTF-8", false, {{"Pondrel.enu", Module::Real}}, "Pondrel.enu"},
-    {"EnuBeatsEn", "en_US.UTF-8", false, {kEnu, {"pondrel.en", Module::Real}}, "pondrel.ENU"},
+    {"EnuBeatsEn", "en_US.UTF-8", false, {Enu, {"pondrel.en", Module::Real}}, "pondrel.ENU"},
     {"DamagedEnuFallsBackToEn",
      "en_US.UTF-8",
      false,
@@ -114,6 +117,20 @@ const SelectCase kSelections[] = {
      {{"pondrel.ENU", Module::Untranslated}},
      nullptr},
     {"OtherProgramsModuleIsNotOurs", "en_US.UTF-8", false, {{"other.ENU", Module::Real}}, nullptr},
+};
+
+// A form that notes the string table's text for "接続" when it is told of a language change.
+class LanguageListener : public QWidget {
+public:
+    QString textWhenChanged;
+
+protected:
+    void changeEvent(QEvent* event) override {
+        if (event->type() == QEvent::LanguageChange) {
+            textWhenChanged = LoadResString(_Connect);
+        }
+        QWidget::changeEvent(event);
+    }
 };
 
 class SelectResourceTest : public ::testing::TestWithParam<SelectCase> {
@@ -164,19 +181,15 @@ TEST_P(SelectResourceTest, ChoosesTheLanguage) {
         Place(file);
     }
     SetLocaleEnv({nullptr, nullptr, row.lang});
-    int reinitialized = 0;
-    QString textWhenReinitialized;
-    const bool loaded = SelectResource(row.enuSwitch, [&] {
-        ++reinitialized;
-        textWhenReinitialized = LoadResString(_Connect);
-    });
+    LanguageListener form;
+    const bool loaded = SelectResource(row.enuSwitch);
+    QCoreApplication::processEvents(); // the language change reaches the forms as an event
 
     const bool english = row.loadedFile != nullptr;
     EXPECT_EQ(loaded, english);
-    EXPECT_EQ(reinitialized, english ? 1 : 0);
     if (english) {
-        // The forms are re-read once the module's texts are in place.
-        EXPECT_EQ(textWhenReinitialized, QStringLiteral("Connect"));
+        // Existing forms are told, and re-read their texts once the module's are in place.
+        EXPECT_EQ(form.textWhenChanged, QStringLiteral("Connect"));
         EXPECT_EQ(QFileInfo(ResourceModulePath()).fileName(), QString::fromUtf8(row.loadedFile));
     } else {
         EXPECT_TRUE(ResourceModulePath().isEmpty());
@@ -191,7 +204,7 @@ TEST_P(SelectResourceTest, ChoosesTheLanguage) {
               english);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SelectResourceTest, ::testing::ValuesIn(kSelections),
+INSTANTIATE_TEST_SUITE_P(Rows, SelectResourceTest, ::testing::ValuesIn(Selections),
                          testing::CaseName{});
 
 TEST(StringTableTest, JapaneseTextsByIdAndNothingForOtherIds) {

@@ -1,68 +1,34 @@
 #include "tests/gui/main/instrument.h"
 
+#include "link/record_writer.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "ui_main_form.h"
+
+#include <sys/socket.h>
 
 #include <QTest>
 
 namespace pondrel::testing {
 
-namespace {
-
-void Put16(Bytes& bytes, std::uint16_t value) {
-    bytes.push_back(static_cast<std::uint8_t>(value >> 8));
-    bytes.push_back(static_cast<std::uint8_t>(value & 0xFF));
-}
-
-void Put32(Bytes& bytes, std::uint32_t value) {
-    Put16(bytes, static_cast<std::uint16_t>(value >> 16));
-    Put16(bytes, static_cast<std::uint16_t>(value & 0xFFFF));
-}
-
-Bytes CmdRecord(std::uint16_t command, std::uint16_t a, std::uint16_t b, std::uint32_t c) {
-    Bytes r;
-    Put16(r, command);
-    Put16(r, a);
-    Put16(r, b);
-    Put16(r, 0);
-    Put32(r, c);
-    return r;
-}
-
-} // namespace
-
 Bytes SetupRecord(std::uint16_t width, std::uint16_t height, std::uint32_t colourCapability) {
-    return CmdRecord(0x1000, width, height, colourCapability);
+    return RecordWriter().Setup(width, height, colourCapability).Bytes();
 }
 
 Bytes ClearRecord(std::uint32_t colour) {
-    return CmdRecord(0x1001, 0, 0, colour);
+    return RecordWriter().Clear(colour).Bytes();
 }
 
 Bytes RectRecord(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                  std::uint32_t frame, std::uint32_t fill) {
-    Bytes r;
-    Put16(r, 0x1004);
-    Put16(r, x1);
-    Put16(r, y1);
-    Put16(r, x2);
-    Put16(r, y2);
-    Put16(r, 0);
-    Put32(r, frame);
-    Put32(r, fill);
-    return r;
+    return RecordWriter().Rect(x1, y1, x2, y2, frame, fill).Bytes();
 }
 
 Bytes Packet(std::initializer_list<Bytes> records) {
-    Bytes payload;
+    RecordWriter payload;
     for (const Bytes& record : records) {
-        payload.insert(payload.end(), record.begin(), record.end());
+        payload.Raw(record);
     }
-    Bytes packet = {'L', 'C', 'D', 'S'};
-    Put16(packet, static_cast<std::uint16_t>(payload.size()));
-    Put16(packet, 0);
-    packet.insert(packet.end(), payload.begin(), payload.end());
-    return packet;
+    return FramePacket(payload.Bytes());
 }
 
 Instrument::Instrument() {
@@ -83,7 +49,9 @@ void Instrument::Send(const Bytes& bytes) {
 }
 
 void Instrument::Hangup() {
-    link_->disconnectFromHost();
+    // An orderly close (FIN) whatever the window's setup reply left unread here: closing a socket
+    // with unread bytes would send a reset, which the window rightly reports as a failure.
+    ::shutdown(static_cast<int>(link_->socketDescriptor()), SHUT_WR);
 }
 
 QByteArray Instrument::Received() {
@@ -95,21 +63,33 @@ QByteArray Instrument::Received() {
 }
 
 void MainWindowTest::SetUp() {
-    // The switches are program-wide and set once, so a second window in the same process would
-    // fail for reasons of the test alone.
-    static bool made = false;
-    if (made) {
-        GTEST_SKIP() << "one main window per process; run each test by itself (as CTest does)";
-    }
-    made = true;
-    form = std::make_unique<TMainForm>(Arguments());
+    rig.services.AddAddress("127.0.0.1", "255.0.0.0");
+    rig.AddInstrument("127.0.0.1", HardwareAddress{0x0A, 0x52, 0xE7, 0x03, 0x01, 0x02},
+                      "ZQ62,3.10");
+    form = std::make_unique<TMainForm>(Arguments(), rig.services);
+    ZQSelectDlg = &rig.Make(form->ProgramSwitches().ZoneMode);
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+}
+
+void MainWindowTest::TearDown() {
+    ZQSelectDlg = nullptr;
+}
+
+ModalDriver::Answer MainWindowTest::ConfirmTheDialog() {
+    return [](QWidget* modal) {
+        if (auto* dialog = qobject_cast<TZQSelectDlg*>(modal)) {
+            QTest::mouseClick(dialog->ui->OKBtn, Qt::LeftButton);
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            ModalDriver::Press(box, QMessageBox::Ok);
+        }
+    };
 }
 
 void MainWindowTest::Connect() {
     form->ClientSocket.SetPort(instrument.Port());
     form->ui->LtargetIP->setText(QStringLiteral("127.0.0.1"));
+    ModalDriver driver(ConfirmTheDialog());
     QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
     ASSERT_TRUE(instrument.Accept());
     ASSERT_TRUE(WaitFor([&] { return form->ClientSocket.Active(); }));

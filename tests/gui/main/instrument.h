@@ -1,10 +1,12 @@
 #pragma once
 
 // What the main window's tests need around it: an instrument stand-in on 127.0.0.1 that sends
-// drawing records and keeps what the window sends, the records in wire order, and one main
-// window per process.
+// drawing records and keeps what the window sends, the records in wire order (made by the link's
+// record writer), and a main window of each test's own.
 
+#include "app/forms.h"
 #include "app/main_form.h"
+#include "tests/gui/discovery/dialog_rig.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -45,17 +47,25 @@ private:
     QByteArray received_;
 };
 
-// A fixture with one shown main window, made from Arguments().
+// A fixture with one shown main window, made from Arguments(), and a selection dialog on fake
+// network services: 127.0.0.1 is a local address, where a ZQ-62 of unit number 258 answers ARP
+// and "version".
 class MainWindowTest : public ::testing::Test {
 protected:
     virtual Parameters Arguments() const { return {}; }
     void SetUp() override;
+    void TearDown() override;
 
-    // Connects the window to the instrument by the connect button.
+    // Connects the window to the instrument by the connect button: the dialog confirms the typed
+    // address 127.0.0.1.
     void Connect();
+    // Answers the modal windows of a press of the connect button: OK in the selection dialog, the
+    // first button of a message box.
+    static ModalDriver::Answer ConfirmTheDialog();
     // Sends a packet and waits until the picture has taken it.
     void Draw(const Bytes& packet);
 
+    DialogRig rig;
     std::unique_ptr<TMainForm> form;
     Instrument instrument;
 };

@@ -8,10 +8,15 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <initializer_list>
 #include <ostream>
 
+#include <QAccessible>
+#include <QFontInfo>
+#include <QLabel>
 #include <QTcpServer>
 #include <QTest>
+#include <QWindow>
 
 namespace pondrel::testing {
 namespace {
@@ -19,7 +24,7 @@ namespace {
 using StartUp = MainWindowTest;
 
 TEST_F(StartUp, WindowIsNotConnectedAndSizedForAQvgaScreen) {
-    const Switches& switches = ProgramSwitches();
+    const Switches& switches = form->ProgramSwitches();
     EXPECT_FALSE(switches.NoTimeout || switches.BlackOnWhite || switches.WhiteOnBlack ||
                  switches.ZoneMode);
     EXPECT_EQ(form->windowTitle(), QStringLiteral("Pondrel"));
@@ -40,19 +45,23 @@ TEST_F(StartUp, WindowIsNotConnectedAndSizedForAQvgaScreen) {
     EXPECT_EQ(form->ui->StatusBar->geometry(), QRect(0, 240, 425, 19));
 }
 
+// Panel 0 is 120 pixels narrower than the window's outer width, frame included. Offscreen the
+// frame is known as soon as the window exists; under a window manager (CTest runs this test there
+// too) only after the window has been shown and framed, long after the first sizing.
 TEST_F(StartUp, StatusPanelsFollowTheWindowWidth) {
     const auto* bar = form->ui->StatusBar;
-    const int outer = form->frameGeometry().width();
-    EXPECT_EQ(bar->PanelWidth(0), outer - 120);
+    const auto outer = [&] { return form->windowHandle()->frameGeometry().width(); };
+    ASSERT_TRUE(WaitFor([&] { return outer() > form->width(); })) << "the window has no frame";
+    EXPECT_TRUE(WaitFor([&] { return bar->PanelWidth(0) == outer() - 120; }))
+        << bar->PanelWidth(0) << " beside an outer width of " << outer();
     EXPECT_EQ(bar->PanelRect(1).left(), bar->PanelWidth(0));
     EXPECT_EQ(bar->PanelRect(1).right(), bar->width() - 1);
     EXPECT_EQ(bar->PanelText(1), QStringLiteral("Varnel電子工業(株)"));
     EXPECT_TRUE(bar->PanelAlignment(1) & Qt::AlignHCenter);
 
     form->FitClientToScreen(480, 272); // as a setup record of a wide screen does
-    QCoreApplication::processEvents();
-    EXPECT_EQ(form->size(), QSize(585, 291));
-    EXPECT_EQ(bar->PanelWidth(0), form->frameGeometry().width() - 120);
+    EXPECT_TRUE(WaitFor([&] { return form->size() == QSize(585, 291); }));
+    EXPECT_TRUE(WaitFor([&] { return bar->PanelWidth(0) == outer() - 120; }));
     EXPECT_EQ(bar->PanelRect(1).right(), form->width() - 1);
 }
 
@@ -91,6 +100,62 @@ TEST_F(StartUp, EmptyStatusShowsTheLastTextAgain) {
     EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("10.0.0.1 に接続中"));
 }
 
+// Each window reads its own switches: a second window in the same process neither fails nor
+// changes the first one's.
+TEST_F(StartUp, EveryWindowKeepsTheSwitchesItWasMadeWith) {
+    TMainForm second({"/bw", "/zone", "/ip=10.9.8.7"}, rig.services);
+    EXPECT_TRUE(second.ProgramSwitches().BlackOnWhite);
+    EXPECT_TRUE(second.ProgramSwitches().ZoneMode);
+    EXPECT_EQ(second.ui->LtargetIP->text(), QStringLiteral("10.9.8.7"));
+    EXPECT_FALSE(form->ProgramSwitches().BlackOnWhite || form->ProgramSwitches().ZoneMode);
+    EXPECT_EQ(form->ui->LtargetIP->text(), QString());
+}
+
+// The address is drawn in a fixed-pitch face whatever stands in for "Courier New": in a
+// proportional one the dots of an address at this size read as commas.
+TEST_F(StartUp, TargetAddressIsInAFixedPitchFace) {
+    const QLabel* target = form->ui->LtargetIP;
+    EXPECT_TRUE(QFontInfo(target->font()).fixedPitch())
+        << QFontInfo(target->font()).family().toStdString();
+    EXPECT_EQ(QFontInfo(target->font()).pixelSize(), 11);
+    const QFontMetrics metrics = target->fontMetrics();
+    EXPECT_EQ(metrics.horizontalAdvance(QLatin1Char('.')),
+              metrics.horizontalAdvance(QLatin1Char('0')));
+}
+
+// Assistive technology reads what the window shows: every caption, and the status panels, which
+// follow the status.
+TEST_F(StartUp, AccessibilityReadsEveryTextOfTheWindow) {
+    const auto* ui = form->ui.get();
+    for (const QWidget* control : std::initializer_list<const QWidget*>{
+             ui->AboutBtn, ui->ConnectBtn, ui->ScreenShotBtn, ui->ExitBtn, ui->Label1}) {
+        const QAccessibleInterface* read =
+            QAccessible::queryAccessibleInterface(const_cast<QWidget*>(control));
+        ASSERT_NE(read, nullptr) << control->objectName().toStdString();
+        const QVariant shown = control->property("text");
+        EXPECT_EQ(read->text(QAccessible::Name), shown.toString().remove(QLatin1Char('&')))
+            << control->objectName().toStdString();
+    }
+
+    form->ui->LtargetIP->setText(QStringLiteral("10.1.2.3"));
+    EXPECT_EQ(QAccessible::queryAccessibleInterface(form->ui->LtargetIP)->text(QAccessible::Name),
+              QStringLiteral("10.1.2.3"));
+
+    QAccessibleInterface* bar = QAccessible::queryAccessibleInterface(form->ui->StatusBar);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->role(), QAccessible::StatusBar);
+    ASSERT_EQ(bar->childCount(), 2);
+    const auto panel = [&](int index) { return bar->child(index)->text(QAccessible::Name); };
+    EXPECT_EQ(panel(0), QStringLiteral("未接続"));
+    EXPECT_EQ(panel(1), QStringLiteral("Varnel電子工業(株)"));
+    form->SetStatus(QStringLiteral("10.0.0.1 に接続中"));
+    EXPECT_EQ(panel(0), QStringLiteral("10.0.0.1 に接続中"));
+    // Each panel lies where it is drawn.
+    const QRect first = bar->child(0)->rect();
+    EXPECT_EQ(first.left(), form->ui->StatusBar->mapToGlobal(QPoint(0, 0)).x());
+    EXPECT_EQ(first.width(), form->ui->StatusBar->PanelWidth(0) - 2);
+}
+
 class WithParameters : public MainWindowTest {
 protected:
     Parameters Arguments() const override {
@@ -100,9 +165,9 @@ protected:
 
 TEST_F(WithParameters, SwitchesAndTheLastTargetAddressAreTaken) {
     EXPECT_EQ(form->ui->LtargetIP->text(), QStringLiteral("Abc"));
-    EXPECT_TRUE(ProgramSwitches().NoTimeout);
-    EXPECT_TRUE(ProgramSwitches().WhiteOnBlack);
-    EXPECT_FALSE(ProgramSwitches().BlackOnWhite);
+    EXPECT_TRUE(form->ProgramSwitches().NoTimeout);
+    EXPECT_TRUE(form->ProgramSwitches().WhiteOnBlack);
+    EXPECT_FALSE(form->ProgramSwitches().BlackOnWhite);
 }
 
 class InEnglish : public MainWindowTest {
@@ -111,7 +176,40 @@ protected:
         SetProgramFilePath(QStringLiteral(PONDREL_PROGRAM_FILE)); // pondrel.ENU lies beside it
         return {"/enu", "/ip=10.1.2.3"};
     }
+    void TearDown() override {
+        form.reset();
+        ReleaseResourceModule(); // the windows of the next tests speak Japanese
+        SetProgramFilePath(QString());
+    }
 };
+
+// Counts the language changes that reach a widget.
+class LanguageChanges : public QObject {
+public:
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        count += event->type() == QEvent::LanguageChange ? 1 : 0;
+        return false;
+    }
+};
+
+// Loading the module only posts the language change; the constructor applies the English texts
+// at once, and the change that arrives later overwrites nothing that the constructor set.
+TEST_F(InEnglish, LanguageChangeArrivingAfterTheConstructorKeepsTargetAndStatus) {
+    TMainForm second({"/enu", "/ip=10.9.8.7"}, rig.services);
+    LanguageChanges changes;
+    second.installEventFilter(&changes);
+    EXPECT_EQ(second.ui->ConnectBtn->text(), QStringLiteral("Connect"));
+    EXPECT_EQ(changes.count, 0);
+
+    QCoreApplication::processEvents();
+    EXPECT_GE(changes.count, 1);
+    EXPECT_EQ(second.ui->LtargetIP->text(), QStringLiteral("10.9.8.7"));
+    EXPECT_EQ(second.ui->StatusBar->PanelText(0), QStringLiteral("Not connected"));
+    EXPECT_EQ(second.ui->ConnectBtn->text(), QStringLiteral("Connect"));
+}
 
 // The form is re-read from the module before the constructor sets anything of its own.
 TEST_F(InEnglish, FormAndStatusComeFromTheModule) {
@@ -129,7 +227,8 @@ TEST_F(Link, PacketsArrivingInFragmentsAreDrawnIntoThePicture) {
     EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("切断"));
     EXPECT_TRUE(form->ui->ConnectBtn->isEnabled());
     EXPECT_TRUE(form->ui->ScreenShotBtn->isEnabled());
-    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("127.0.0.1 に接続中"));
+    // The target is described by the model that ARP names.
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), QStringLiteral("ZQ-62 No.258 に接続中"));
 
     const std::uint32_t clear = 0x001F, fill = 0xF800, frame = 0x07E0; // 16-bit colour words
     const Bytes packet = Packet(
@@ -221,7 +320,7 @@ void PrintTo(const EndOfLink& row, std::ostream* os) {
     *os << row.name;
 }
 
-const EndOfLink kEnds[] = {{"InstrumentHangsUp", true}, {"DisconnectButton", false}};
+const EndOfLink Ends[] = {{"InstrumentHangsUp", true}, {"DisconnectButton", false}};
 
 class LinkEnd : public MainWindowTest, public ::testing::WithParamInterface<EndOfLink> {};
 
@@ -248,10 +347,10 @@ TEST_P(LinkEnd, WindowReturnsToNotConnectedWithABlackPicture) {
     EXPECT_TRUE(driver.Boxes().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, LinkEnd, ::testing::ValuesIn(kEnds), pondrel::testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, LinkEnd, ::testing::ValuesIn(Ends), pondrel::testing::CaseName{});
 
 TEST_F(Link, RefusedConnectionIsReportedThenNotConnected) {
-    ModalDriver driver;
+    ModalDriver driver(ConfirmTheDialog());
     QTcpServer gone; // a port on which nobody listens any more
     ASSERT_TRUE(gone.listen(QHostAddress::LocalHost, 0));
     form->ClientSocket.SetPort(gone.serverPort());

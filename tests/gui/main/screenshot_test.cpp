@@ -2,12 +2,13 @@
 #include "tests/gui/main/instrument.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
+#include "tests/support/save_conditions.h"
 #include "ui_main_form.h"
 
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <optional>
 #include <ostream>
-#include <sys/fsuid.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,7 +117,7 @@ void PrintTo(const ShotCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-const ShotCase kShots[] = {
+const ShotCase Shots[] = {
     {"ColourScreen", {}, 5, 320, 240, 8, false},
     {"MonochromeInItsOwnColours", {}, 0, 320, 240, 8, false},
     {"MonochromeWhiteOnBlack", {"/wb"}, 0, 320, 240, 1, false},
@@ -170,7 +171,7 @@ TEST_P(Screenshot, SavesThePictureAsShownWhenPressed) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Screenshot, ::testing::ValuesIn(kShots),
+INSTANTIATE_TEST_SUITE_P(Rows, Screenshot, ::testing::ValuesIn(Shots),
                          pondrel::testing::CaseName{});
 
 class ScreenshotFile : public MainWindowTest {
@@ -212,21 +213,6 @@ TEST_F(ScreenshotFile, FailedSaveKeepsTheEarlierFile) {
     EXPECT_TRUE(form->ui->ScreenShotBtn->isEnabled());
 }
 
-// Runs the file accesses of this thread as another user while it lives: as root, the user
-// "nobody", without root's right to write anywhere; otherwise as oneself.
-class FileAccessAsUser {
-public:
-    FileAccessAsUser() : previous_(setfsuid(Uid())) {}
-    ~FileAccessAsUser() { setfsuid(previous_); }
-    FileAccessAsUser(const FileAccessAsUser&) = delete;
-    FileAccessAsUser& operator=(const FileAccessAsUser&) = delete;
-
-    static uid_t Uid() { return geteuid() == 0 ? 65534 : geteuid(); }
-
-private:
-    int previous_;
-};
-
 // A file that the user may replace, in a folder where the user may make no new file: the
 // picture is written into the file itself.
 TEST_F(ScreenshotFile, FileInAFolderClosedToNewFilesIsReplaced) {
@@ -256,6 +242,43 @@ TEST_F(ScreenshotFile, FileInAFolderClosedToNewFilesIsReplaced) {
     EXPECT_EQ(file.width, 320);
     EXPECT_EQ(file.height, 240);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
+}
+
+// On a full disk, the file written in place: the save fails before any byte of the earlier file
+// changes, and the box says why in the system's words.
+TEST_F(ScreenshotFile, FullDiskLeavesTheFileWrittenInPlaceAsItWas) {
+    const SmallFilesystem disk(folder.path().toStdString(), 128 * 1024);
+    if (!disk.Mounted()) {
+        GTEST_SKIP() << "no small file system to fill: " << disk.Why();
+    }
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
+    const QString path = folder.filePath(QStringLiteral("shared.bmp"));
+    QFile earlier(path);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("earlier picture");
+    earlier.close();
+    const QByteArray name = QFile::encodeName(path);
+    ASSERT_EQ(chown(name.constData(), FileAccessAsUser::Uid(), static_cast<gid_t>(-1)), 0);
+    ASSERT_TRUE(disk.Fill());
+    const QByteArray folderName = QFile::encodeName(folder.path());
+    ASSERT_EQ(chmod(folderName.constData(), 0555), 0);
+
+    {
+        std::optional<FileAccessAsUser> asUser;
+        ModalDriver driver(SaveAs(path, [&] { asUser.emplace(); }));
+        QTest::mouseClick(form->ui->ScreenShotBtn, Qt::LeftButton);
+        ASSERT_TRUE(WaitFor([&] { return driver.Boxes().size() == 2; }));
+        asUser.reset();
+        EXPECT_EQ(driver.Boxes()[1].icon, QMessageBox::Critical);
+        EXPECT_TRUE(driver.Boxes()[1].text.contains(QDir::toNativeSeparators(path)));
+        // The system's message, in the language of Qt's own texts.
+        EXPECT_TRUE(driver.Boxes()[1].text.contains(qt_error_string(ENOSPC)))
+            << driver.Boxes()[1].text.toStdString();
+    }
+    chmod(folderName.constData(), 0700);
+    EXPECT_EQ(Contents(path), QByteArray("earlier picture"));
+    EXPECT_TRUE(form->ClientSocket.Active());
 }
 
 } // namespace

@@ -117,6 +117,29 @@ TEST_F(ClientSocketTest, CloseByThePeerIsADisconnectWithoutAnError) {
     EXPECT_EQ(log, (std::vector<std::string>{"connect active", "disconnect inactive"}));
 }
 
+// The bytes that came before the peer's FIN are offered first.
+TEST_F(ClientSocketTest, BytesBeforeTheCloseByThePeerAreReadFirst) {
+    Connect();
+    client.OnRead = [this] { Note("read " + std::to_string(client.ReceiveLength())); };
+    peer->write("LCDS\0", 5);
+    peer->disconnectFromHost();
+    ASSERT_TRUE(WaitFor([&] { return !client.Active(); }));
+    EXPECT_EQ(log,
+              (std::vector<std::string>{"connect active", "read 5 active", "disconnect inactive"}));
+}
+
+// The peer closes in order, and answers with a reset the bytes that we send before we have seen
+// its close: that is still its orderly close, not a failure.
+TEST_F(ClientSocketTest, ResetAnsweringASendAfterThePeersCloseIsStillItsClose) {
+    Connect();
+    peer->disconnectFromHost();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the FIN is in, unseen
+    EXPECT_EQ(client.SendBuf("touch", 5), 5);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // and the reset that answers it
+    ASSERT_TRUE(WaitFor([&] { return !client.Active(); }));
+    EXPECT_EQ(log, (std::vector<std::string>{"connect active", "disconnect inactive"}));
+}
+
 struct NotifiedFailure {
     const char* name;
     bool emptyHost; // a lookup that fails at once, without asking any name server
@@ -128,7 +151,7 @@ void PrintTo(const NotifiedFailure& row, std::ostream* os) {
     *os << row.name;
 }
 
-const NotifiedFailure kNotifiedFailures[] = {
+const NotifiedFailure NotifiedFailures[] = {
     {"RefusedConnection", false, ErrorEvent::eeConnect},
     {"FailedLookup", true, ErrorEvent::eeLookup},
 };
@@ -168,8 +191,82 @@ TEST_P(ClientSocketFailure, CodeLeftByTheHandlerRaisesAfterIt) {
     EXPECT_TRUE(driver.Boxes()[0].text.startsWith(QStringLiteral("Socket error")));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketFailure, ::testing::ValuesIn(kNotifiedFailures),
+INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketFailure, ::testing::ValuesIn(NotifiedFailures),
                          pondrel::testing::CaseName{});
+
+// Makes the peer's close a reset (RST) instead of an orderly close (FIN).
+void Reset(QTcpSocket& peer) {
+    const linger abortive{1, 0};
+    ASSERT_EQ(setsockopt(static_cast<int>(peer.socketDescriptor()), SOL_SOCKET, SO_LINGER,
+                         &abortive, sizeof abortive),
+              0);
+    peer.abort();
+}
+
+struct ResetLink {
+    const char* name;
+    const char* sentBefore; // bytes that the peer sends just before the reset
+};
+
+// Test names and failures show the row's name.
+void PrintTo(const ResetLink& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ResetLink Resets[] = {
+    {"OnAnIdleLink", ""},
+    {"InTheMiddleOfAPacket", "LCDS\x00\x0c\x00\x00\x10\x02"},
+};
+
+class ClientSocketReset : public ClientSocketTest,
+                          public ::testing::WithParamInterface<ResetLink> {};
+
+// A reset of an established link is a failure by notification: OnError after what came before
+// it, and the client stays active without offering anything more, until it is closed.
+TEST_P(ClientSocketReset, ResetByThePeerIsAFailureThatLeavesTheClientActive) {
+    Connect();
+    client.OnRead = [this] {
+        Note("read " + std::to_string(client.ReceiveLength())); // and left unread
+    };
+    const std::string before = GetParam().sentBefore;
+    peer->write(before.data(), static_cast<qint64>(before.size()));
+    peer->flush();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20)); // the bytes go out first
+    Reset(*peer);
+    ASSERT_TRUE(WaitFor([&] { return log.size() > (before.empty() ? 1u : 2u); }));
+    QCoreApplication::processEvents();
+
+    std::vector<std::string> expected = {"connect active"};
+    if (!before.empty()) {
+        expected.push_back("read " + std::to_string(before.size()) + " active");
+    }
+    expected.push_back(ErrorEntry(ErrorEvent::eeDisconnect, "active"));
+    EXPECT_EQ(log, expected);
+    EXPECT_NE(lastCode, 0);
+    EXPECT_TRUE(client.Active());
+    EXPECT_EQ(client.ReceiveLength(), 0); // the failed link's bytes are not offered any more
+
+    client.Close();
+    EXPECT_EQ(log.back(), "disconnect inactive");
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.size(), expected.size() + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketReset, ::testing::ValuesIn(Resets),
+                         pondrel::testing::CaseName{});
+
+// After a reset by notification the client stays active, and a send fails inside the call: the
+// client closes itself.
+TEST_F(ClientSocketTest, SendAfterANotifiedResetFailsInsideTheCall) {
+    Connect();
+    Reset(*peer);
+    ASSERT_TRUE(WaitFor([&] { return log.size() == 2; }));
+    EXPECT_EQ(client.SendBuf("touch", 5), -1);
+    EXPECT_FALSE(client.Active());
+    EXPECT_EQ(log, (std::vector<std::string>{
+                       "connect active", ErrorEntry(ErrorEvent::eeDisconnect, "active"),
+                       ErrorEntry(ErrorEvent::eeSend, "active"), "disconnect inactive"}));
+}
 
 // The peer resets the link; the client has not noticed yet when it sends, so the failure comes
 // inside the send: OnError, then the client closes itself before SendBuf returns.

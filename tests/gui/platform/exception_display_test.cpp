@@ -27,7 +27,7 @@ void PrintTo(const ThrownCase& row, std::ostream* os) {
     *os << row.name;
 }
 
-const ThrownCase kThrown[] = {
+const ThrownCase Thrown[] = {
     {"StandardException", [] { throw std::runtime_error("ファイルを作成できません"); },
      QStringLiteral("ファイルを作成できません")},
     {"OtherException", [] { throw 42; }, QString()},
@@ -77,7 +77,7 @@ TEST_P(ExceptionDisplay, ExceptionThatReachesTheApplicationIsShownAndTheLoopGoes
     EXPECT_TRUE(WaitFor([&] { return receiver.handled == 2 && driver.Boxes().size() == 2; }));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ExceptionDisplay, ::testing::ValuesIn(kThrown),
+INSTANTIATE_TEST_SUITE_P(Rows, ExceptionDisplay, ::testing::ValuesIn(Thrown),
                          pondrel::testing::CaseName{});
 
 } // namespace

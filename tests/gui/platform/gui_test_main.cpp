@@ -1,4 +1,6 @@
-// The main of the offscreen GUI tests: the program's application object, then every test.
+// The one main of the offscreen GUI tests (linked into each by pondrel_unit_test): the program's
+// application object on the offscreen platform, unless the environment names another, then
+// every test.
 
 #include "platform/application.h"
 

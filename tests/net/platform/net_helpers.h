@@ -2,8 +2,8 @@
 
 // Small helpers of the platform's network tests.
 
-#include "discovery/network_services.h"
-#include "discovery/sjis_encoding.h"
+#include "platform/network_services.h"
+#include "platform/sjis_encoding.h"
 #include "platform/linux_network_services.h"
 #include "platform/udp_client.h"
 #include "tests/net/support/testbed.h"

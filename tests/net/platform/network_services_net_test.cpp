@@ -136,7 +136,7 @@ protected:
     }
 };
 
-const NoRequestCase kNoRequestCases[] = {
+const NoRequestCase NoRequestCases[] = {
     {"OtherSubnet", [] { return std::string("192.168.1.77"); }},
     {"FarAway", [] { return std::string("10.9.9.9"); }},
     {"NoAddress", [] { return std::string("255.255.255.255"); }},
@@ -149,7 +149,7 @@ const NoRequestCase kNoRequestCases[] = {
 TEST_P(NoRequestTest, AsRoot) {
     ExpectNoRequest();
 }
-INSTANTIATE_TEST_SUITE_P(Rows, NoRequestTest, ::testing::ValuesIn(kNoRequestCases),
+INSTANTIATE_TEST_SUITE_P(Rows, NoRequestTest, ::testing::ValuesIn(NoRequestCases),
                          pondrel::testing::CaseName{});
 
 // The same rows as an unprivileged user, on the kernel's path.
@@ -158,7 +158,7 @@ TEST_P(UnprivilegedSendArpNoRequestTest, WithoutRights) {
     ExpectNoRequest();
 }
 INSTANTIATE_TEST_SUITE_P(Rows, UnprivilegedSendArpNoRequestTest,
-                         ::testing::ValuesIn(kNoRequestCases), pondrel::testing::CaseName{});
+                         ::testing::ValuesIn(NoRequestCases), pondrel::testing::CaseName{});
 
 TEST(UnprivilegedSendArpTest, HasNoRightToOpenAPacketSocket) {
     EXPECT_NE(geteuid(), 0u);

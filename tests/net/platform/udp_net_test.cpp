@@ -18,7 +18,7 @@ constexpr std::uint16_t InstrumentPort = 2002;
 
 // The bed's own scene (tests/net/testbed): a ZQ-62, an older instrument that echoes, a ZQ-85
 // and a host that answers nothing.
-const std::vector<std::string> kSceneArguments[] = {
+const std::vector<std::string> SceneArguments[] = {
     {"--version", "ZQ62,3.10", "--codepage", "932"},
     {"--echo", "--silent", "codepage"},
     {"--version", "ZQ85,1.05", "--codepage", "936"},
@@ -67,7 +67,7 @@ std::vector<Reply> SceneReplies() {
 TEST(BroadcastNetTest, ReachesEveryInstrumentAndTheRepliesNameTheirSenders) {
     std::vector<std::unique_ptr<testbed::Zqsim>> scene;
     for (std::size_t i = 0; i < 4; ++i) {
-        scene.push_back(StartZqsim(i, kSceneArguments[i]));
+        scene.push_back(StartZqsim(i, SceneArguments[i]));
     }
     SjisEncoding sjis;
     SocketUdpClient client;
@@ -187,12 +187,12 @@ TEST_P(ZqsimModeNetTest, AnswersAsConfigured) {
     EXPECT_EQ(zqsim->Stop(), 0);
 }
 
-const QString kDefault = QStringLiteral("ZQ85,1.05");
+const QString Default = QStringLiteral("ZQ85,1.05");
 
 INSTANTIATE_TEST_SUITE_P(
     Rows, ZqsimModeNetTest,
     ::testing::Values(
-        ModeCase{"DefaultVersion", {}, QStringLiteral("version"), {kDefault}},
+        ModeCase{"DefaultVersion", {}, QStringLiteral("version"), {Default}},
         ModeCase{"Version",
                  {"--version", "ZQ62,3.10"},
                  QStringLiteral("version"),
@@ -213,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P(
                  QStringLiteral("codepage"),
                  {QStringLiteral("932")}},
         ModeCase{"SilentAll", {"--silent", "all"}, QStringLiteral("codepage"), {}},
-        ModeCase{"Twice", {"--twice"}, QStringLiteral("version"), {kDefault, kDefault}},
+        ModeCase{"Twice", {"--twice"}, QStringLiteral("version"), {Default, Default}},
         ModeCase{"RequestComparedWhole", {}, QStringLiteral("version\r\n"), {}},
         ModeCase{"OtherRequest", {}, QStringLiteral("Version"), {}}),
     pondrel::testing::CaseName{});
@@ -237,7 +237,7 @@ protected:
 TEST_F(ZqsimNetTest, LateReply) {
     Ask({"--delay", "400"});
     EXPECT_EQ(client.ReceiveString(250, sjis), QString());
-    EXPECT_EQ(client.ReceiveString(1000, sjis), kDefault);
+    EXPECT_EQ(client.ReceiveString(1000, sjis), Default);
     EXPECT_GE(Clock::now() - asked, 400ms);
     EXPECT_EQ(zqsim->Stop(), 0);
 }
@@ -248,7 +248,7 @@ TEST_F(ZqsimNetTest, FloodForAWhile) {
     // room for a machine busy with other tests).
     int received = 0;
     while (Clock::now() - asked < 250ms) {
-        ASSERT_EQ(client.ReceiveString(150, sjis), kDefault);
+        ASSERT_EQ(client.ReceiveString(150, sjis), Default);
         ++received;
     }
     EXPECT_GT(received, 20);
@@ -262,7 +262,7 @@ TEST_F(ZqsimNetTest, FloodUntilStopped) {
     Ask({"--flood", "0"});
     usleep(600000);
     Collect(client, sjis, 0); // what queued meanwhile
-    EXPECT_EQ(client.ReceiveString(50, sjis), kDefault);
+    EXPECT_EQ(client.ReceiveString(50, sjis), Default);
     EXPECT_EQ(zqsim->Stop(), 0);
     const auto stopped = Clock::now();
     Collect(client, sjis, 100);

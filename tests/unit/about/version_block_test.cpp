@@ -22,7 +22,7 @@ using testing::MakeElf;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-const std::vector<std::uint8_t> kPayload = {1, 2, 3, 4, 5, 6, 7};
+const std::vector<std::uint8_t> Payload = {1, 2, 3, 4, 5, 6, 7};
 
 TEST(VersionBlockTest, ProgramFileCarriesItsBlockInItsSection) {
     const auto self = std::filesystem::read_symlink("/proc/self/exe");
@@ -73,7 +73,7 @@ struct BrokenModuleCase {
     std::uint32_t value;
 };
 
-const BrokenModuleCase kBrokenModules[] = {
+const BrokenModuleCase BrokenModules[] = {
     {"RootIsItsOwnChild", 0, 10, 0},
     {"ChildrenPastTheTree", 0, 6, 0x7FFFFFFF},
     {"NameOffsetPastTheEnd", 1, 0, 0x00FFFFFF},
@@ -103,7 +103,7 @@ TEST_P(BrokenModuleTest, IsNotWellFormed) {
     EXPECT_FALSE(IsWellFormedResourceFile(MemorySource(bytes)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BrokenModuleTest, ::testing::ValuesIn(kBrokenModules),
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenModuleTest, ::testing::ValuesIn(BrokenModules),
                          testing::CaseName{});
 #endif
 
@@ -119,8 +119,8 @@ TEST_P(ElfSectionTest, FindsTheNamedSectionAmongOthers) {
     const ElfCase& row = GetParam();
     const ElfImage image =
         MakeElf(row.is64, row.bigEndian,
-                {{".text", {9, 9}}, {".pondrel_versionX", {8}}, {".pondrel_version", kPayload}});
-    EXPECT_EQ(ReadElfSection(MemorySource(image.bytes), ".pondrel_version", 100), kPayload);
+                {{".text", {9, 9}}, {".pondrel_versionX", {8}}, {".pondrel_version", Payload}});
+    EXPECT_EQ(ReadElfSection(MemorySource(image.bytes), ".pondrel_version", 100), Payload);
     EXPECT_FALSE(ReadElfSection(MemorySource(image.bytes), ".pondrel_version", 6));
     EXPECT_FALSE(ReadElfSection(MemorySource(image.bytes), ".data", 100));
 }
@@ -149,7 +149,7 @@ std::size_t Entry(const ElfImage& image, std::size_t index) {
     return image.sectionTable + index * image.entrySize;
 }
 
-const BrokenElfCase kBrokenElves[] = {
+const BrokenElfCase BrokenElves[] = {
     {"TablePastTheEnd", [](ElfImage& e) { Put(e, 0x28, e.bytes.size(), 8); }},
     {"TableOffsetWraps", [](ElfImage& e) { Put(e, 0x28, ~std::uint64_t{0} - 8, 8); }},
     {"MoreSectionsThanFit", [](ElfImage& e) { Put(e, 0x3C, 0xFFFE, 2); }},
@@ -167,12 +167,12 @@ const BrokenElfCase kBrokenElves[] = {
 class BrokenElfTest : public ::testing::TestWithParam<BrokenElfCase> {};
 
 TEST_P(BrokenElfTest, YieldsNothing) {
-    ElfImage image = MakeElf(true, false, {{".pondrel_version", kPayload}});
+    ElfImage image = MakeElf(true, false, {{".pondrel_version", Payload}});
     GetParam().damage(image);
     EXPECT_FALSE(ReadElfSection(MemorySource(image.bytes), ".pondrel_version", 100));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BrokenElfTest, ::testing::ValuesIn(kBrokenElves),
+INSTANTIATE_TEST_SUITE_P(Rows, BrokenElfTest, ::testing::ValuesIn(BrokenElves),
                          testing::CaseName{});
 
 TEST(VersionBlockTest, FilesOfOtherKindsHaveNoBlock) {

@@ -62,7 +62,7 @@ struct LookupCase {
     const char16_t* translation;
 };
 
-constexpr const char* kBothTables = R"(
+constexpr const char* BothTables = R"(
 [translation]
 entry = 0x0411 932
 [strings 040904e4]
@@ -72,11 +72,11 @@ Only = only in English
 ProductName = 日本語
 )";
 
-const LookupCase kLookups[] = {
-    {"OwnTableComesFirst", kBothTables, u"ProductName", u"日本語", u"041103a4"},
-    {"MissingKeyFallsBackToEnglishTable", kBothTables, u"Only", u"only in English", u"041103a4"},
-    {"KeysIgnoreCase", kBothTables, u"pRODUCTnAME", u"日本語", u"041103a4"},
-    {"MissingEverywhereIsEmpty", kBothTables, u"Comments", u"", u"041103a4"},
+const LookupCase Lookups[] = {
+    {"OwnTableComesFirst", BothTables, u"ProductName", u"日本語", u"041103a4"},
+    {"MissingKeyFallsBackToEnglishTable", BothTables, u"Only", u"only in English", u"041103a4"},
+    {"KeysIgnoreCase", BothTables, u"pRODUCTnAME", u"日本語", u"041103a4"},
+    {"MissingEverywhereIsEmpty", BothTables, u"Comments", u"", u"041103a4"},
     {"TranslationOfAMissingTableUsesEnglish",
      "[translation]\nentry = 0x0407 1252\n[strings 040904E4]\nProductName = English\n",
      u"ProductName", u"English", u"040704e4"},
@@ -106,7 +106,7 @@ TEST_P(VersionLookupTest, AnswersTheKey) {
     EXPECT_EQ(reader.CurrentTranslation(), row.translation);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, VersionLookupTest, ::testing::ValuesIn(kLookups),
+INSTANTIATE_TEST_SUITE_P(Rows, VersionLookupTest, ::testing::ValuesIn(Lookups),
                          testing::CaseName{});
 
 // Hand-made nodes for the damaged blocks below: header, key, padding, value, children.
@@ -148,7 +148,7 @@ std::vector<std::uint8_t> Concat(std::vector<std::vector<std::uint8_t>> parts) {
     return out;
 }
 
-const std::vector<std::uint8_t> kTranslation932 = WithLength(Node(
+const std::vector<std::uint8_t> Translation932 = WithLength(Node(
     0, 0, 1, u"VarFileInfo", WithLength(Node(0, 4, 0, u"Translation", {0x11, 0x04, 0xA4, 0x03}))));
 
 std::vector<std::uint8_t> Root(std::vector<std::vector<std::uint8_t>> children) {
@@ -183,19 +183,19 @@ std::vector<DamagedCase> DamagedCases() {
     };
     std::vector<DamagedCase> cases;
     cases.push_back({"WellFormed",
-                     Root({kTranslation932,
+                     Root({Translation932,
                            Strings(WithLength(Node(0, 4, 1, u"ProductName", text(u"abc", true))))}),
                      u"abc", true});
     cases.push_back({"ValueLengthPastItsNode",
-                     Root({kTranslation932, Strings(WithLength(Node(0, 900, 1, u"ProductName",
-                                                                    text(u"abc", false))))}),
+                     Root({Translation932, Strings(WithLength(Node(0, 900, 1, u"ProductName",
+                                                                   text(u"abc", false))))}),
                      u"abc", true});
     cases.push_back({"ValueLengthShortensTheText",
-                     Root({kTranslation932,
+                     Root({Translation932,
                            Strings(WithLength(Node(0, 2, 1, u"ProductName", text(u"abc", true))))}),
                      u"ab", true});
     cases.push_back({"ZeroValueLengthIsEmpty",
-                     Root({kTranslation932,
+                     Root({Translation932,
                            Strings(WithLength(Node(0, 0, 1, u"ProductName", text(u"abc", true))))}),
                      u"", true});
     {
@@ -203,17 +203,17 @@ std::vector<DamagedCase> DamagedCases() {
         string[0] = 0;
         string[1] = 0;
         cases.push_back(
-            {"ZeroLengthChildEndsTheList", Root({kTranslation932, Strings(string)}), u"", true});
+            {"ZeroLengthChildEndsTheList", Root({Translation932, Strings(string)}), u"", true});
     }
     {
         auto string = WithLength(Node(0, 4, 1, u"ProductName", text(u"abc", true)));
         string[0] = 0xF0;
         string[1] = 0xFF;
         cases.push_back(
-            {"ChildLongerThanItsParent", Root({kTranslation932, Strings(string)}), u"", true});
+            {"ChildLongerThanItsParent", Root({Translation932, Strings(string)}), u"", true});
     }
     {
-        auto root = Root({kTranslation932});
+        auto root = Root({Translation932});
         root[0] = 0xFF;
         root[1] = 0xFF;
         cases.push_back({"RootLongerThanTheBytes", root, u"", false});
@@ -222,8 +222,7 @@ std::vector<DamagedCase> DamagedCases() {
         // A key that runs to the end of its node without its terminating zero.
         std::vector<std::uint8_t> bare = {0, 0, 0, 0, 1, 0, 'P', 0, 'r', 0, 'o', 0};
         bare[0] = static_cast<std::uint8_t>(bare.size());
-        cases.push_back(
-            {"KeyWithoutTerminator", Root({kTranslation932, Strings(bare)}), u"", true});
+        cases.push_back({"KeyWithoutTerminator", Root({Translation932, Strings(bare)}), u"", true});
     }
     {
         std::vector<std::uint8_t> shortTranslation = WithLength(

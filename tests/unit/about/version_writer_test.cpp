@@ -11,7 +11,7 @@ struct BadDescription {
     const char* text;
 };
 
-const BadDescription kBadDescriptions[] = {
+const BadDescription BadDescriptions[] = {
     {"KeyBeforeSection", "ProductName = x\n"},
     {"UnknownSection", "[other]\n"},
     {"UnclosedSection", "[fixed\n"},
@@ -31,7 +31,7 @@ TEST_P(BadDescriptionTest, IsRejectedWithItsLine) {
     EXPECT_NE(error.find("line "), std::string::npos) << error;
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, BadDescriptionTest, ::testing::ValuesIn(kBadDescriptions),
+INSTANTIATE_TEST_SUITE_P(Rows, BadDescriptionTest, ::testing::ValuesIn(BadDescriptions),
                          testing::CaseName{});
 
 TEST(VersionWriterTest, LayoutOfAStringNode) {

@@ -23,6 +23,11 @@ TEST_P(ReadSwitchesTest, ReadsFlagsAndPreset) {
     EXPECT_EQ(s.WhiteOnBlack, c.whiteOnBlack);
     EXPECT_EQ(s.ZoneMode, c.zoneMode);
     EXPECT_EQ(s.PresetTargetAddress, c.preset);
+    // What the renderer and the screenshot are handed.
+    const RenderSwitches render = s.Render();
+    EXPECT_EQ(render.NoTimeout, c.noTimeout);
+    EXPECT_EQ(render.BlackOnWhite, c.blackOnWhite);
+    EXPECT_EQ(render.WhiteOnBlack, c.whiteOnBlack);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -71,21 +76,6 @@ TEST(FindCmdLineSwitchTest, AcceptsOneSwitchCharacterAndTheExactName) {
     for (const auto& [parameter, present] : cases) {
         EXPECT_EQ(FindCmdLineSwitch({parameter}, "enu"), present) << parameter;
     }
-}
-
-} // namespace
-} // namespace pondrel
-
-namespace pondrel {
-namespace {
-
-TEST(ProgramSwitchesTest, AreSetOnceAndThenFixed) {
-    EXPECT_FALSE(ProgramSwitches().NoTimeout);
-    InitProgramSwitches(ReadSwitches({"-notimeout", "/ip=10.0.0.1"}));
-    EXPECT_TRUE(ProgramSwitches().NoTimeout);
-    EXPECT_EQ(ProgramSwitches().PresetTargetAddress, "10.0.0.1");
-    EXPECT_THROW(InitProgramSwitches(Switches{}), std::logic_error);
-    EXPECT_TRUE(ProgramSwitches().NoTimeout);
 }
 
 } // namespace

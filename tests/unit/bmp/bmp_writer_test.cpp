@@ -1,9 +1,16 @@
 #include "render/bmp_writer.h"
+#include "render/screenshot.h"
 #include "tests/support/bmp_reader.h"
 #include "tests/support/case_name.h"
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
+#include <optional>
 #include <set>
+#include <unistd.h>
 
 namespace pondrel {
 namespace {
@@ -103,6 +110,28 @@ TEST(BmpWriterTest, PaletteIsExactUpTo256ColoursAndNearestBeyond) {
     }
 }
 
+// The palette of an 8-bit file is always whole: the picture's colours first, in the order in
+// which they first appear, then other colours, none twice, so that no pixel could be read as
+// another colour.
+TEST(BmpWriterTest, PaletteIsWholeWithThePicturesColoursFirst) {
+    for (const std::vector<std::uint32_t>& colours :
+         {std::vector<std::uint32_t>{0x000000, 0xFFFFFF},
+          {0xFFFFFF, 0x000000},
+          {0xFF0000, 0x0000FF, 0x00FF00},
+          {}}) {
+        Image image(static_cast<int>(colours.size()), 2);
+        for (std::size_t i = 0; i < colours.size(); ++i) {
+            image.pixels[i] = colours[i];
+            image.pixels[colours.size() + i] = colours[colours.size() - 1 - i];
+        }
+        const DecodedBmp bmp = Decode(EncodeBmp8(image.View()));
+        ASSERT_EQ(bmp.palette.size(), 256u);
+        EXPECT_TRUE(std::equal(colours.begin(), colours.end(), bmp.palette.begin()));
+        EXPECT_EQ(std::set<std::uint32_t>(bmp.palette.begin(), bmp.palette.end()).size(), 256u);
+        EXPECT_EQ(bmp.pixels, image.pixels);
+    }
+}
+
 TEST(BmpWriterTest, TwoBitColoursAlwaysFitThePalette) {
     // Every colour that the 2-bit reading can produce: 4 x 4 x 4 levels.
     const std::uint32_t red[] = {0x00, 0x4C, 0x99, 0xE5};
@@ -124,6 +153,123 @@ TEST(BmpWriterTest, EmptyPictureIsAWellFormedFile) {
         EXPECT_EQ(bmp.height, 0);
     }
 }
+
+// The pixels of a BMP file as another program reads them, each as a window colour: `command`
+// runs with IN and OUT replaced by the file and by where the program writes its red, green and
+// blue bytes. Nothing when the program fails.
+std::optional<std::vector<std::uint32_t>> ReadWith(std::string command,
+                                                   const std::filesystem::path& file) {
+    const std::filesystem::path out = file.string() + ".rgb";
+    for (const auto& [name, value] : {std::pair<std::string, std::filesystem::path>{"IN", file},
+                                      std::pair<std::string, std::filesystem::path>{"OUT", out}}) {
+        command.replace(command.find(name), name.size(), "'" + value.string() + "'");
+    }
+    if (std::system(command.c_str()) != 0) {
+        return std::nullopt;
+    }
+    std::ifstream in(out, std::ios::binary);
+    const std::vector<std::uint8_t> rgb{std::istreambuf_iterator<char>(in),
+                                        std::istreambuf_iterator<char>()};
+    std::vector<std::uint32_t> pixels;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        pixels.push_back(std::uint32_t{rgb[i]} | std::uint32_t{rgb[i + 1]} << 8 |
+                         std::uint32_t{rgb[i + 2]} << 16);
+    }
+    return pixels;
+}
+
+// Two readers of BMP files that share no code with ours or with each other.
+struct OutsideReader {
+    const char* name;
+    const char* program; // the Debian package's, ahead of any other on the PATH
+    const char* command;
+    const char* package;
+};
+
+const OutsideReader OutsideReaders[] = {
+    {"ImageMagick", "/usr/bin/convert", "/usr/bin/convert IN -depth 8 rgb:OUT", "imagemagick"},
+    {"PythonImagingLibrary", "/usr/bin/python3",
+     "/usr/bin/python3 -c 'import sys; from PIL import Image; "
+     "open(sys.argv[2], \"wb\").write(Image.open(sys.argv[1]).convert(\"RGB\").tobytes())' "
+     "IN OUT",
+     "python3-pil"},
+};
+
+struct ScreenshotModeCase {
+    const char* name;
+    int screenWidth, screenHeight;
+    bool isMono, blackOnWhite, whiteOnBlack;
+    int offset; // where picture pixel (0, 0) lies in the file
+};
+
+const ScreenshotModeCase ScreenshotModes[] = {
+    {"Colour480x240", 480, 240, false, false, false, 0},
+    {"Colour320x240", 320, 240, false, false, false, 0},
+    {"MonoWithoutSwitch", 320, 240, true, false, false, 0},
+    {"MonoWhiteOnBlack", 320, 240, true, false, true, 0},
+    {"MonoBlackOnWhiteFramed", 320, 240, true, true, false, 3},
+    {"ColourScreenInBlackOnWhiteMode", 320, 240, false, true, false, 0},
+};
+
+class OutsideReadersTest : public ::testing::TestWithParam<ScreenshotModeCase> {};
+
+// Every reader shows the same pixels as ours, and those are the pixels drawn: a black picture
+// with white dots and one of more than 256 colours.
+TEST_P(OutsideReadersTest, ShowTheSamePixelsAsDrawn) {
+    const ScreenshotModeCase& mode = GetParam();
+    RenderSwitches switches;
+    switches.BlackOnWhite = mode.blackOnWhite;
+    switches.WhiteOnBlack = mode.whiteOnBlack;
+    // Black comes first, then white: a file whose palette were only these two would look like a
+    // 1-bit one.
+    Image dots(480, 240, 0x000000);
+    for (int x = 1; x < 480; ++x) {
+        dots.At(x, x / 2) = 0xFFFFFF;
+    }
+    Image many(480, 240);
+    for (int y = 0; y < 240; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            many.At(x, y) = static_cast<std::uint32_t>(x / 2) | static_cast<std::uint32_t>(y) << 8 |
+                            static_cast<std::uint32_t>((x + y) % 256) << 16;
+        }
+    }
+    const auto folder =
+        std::filesystem::temp_directory_path() / ("pondrel-bmp-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    for (const auto& [pictureName, picture, exact] :
+         {std::tuple{"dots", &dots, true}, std::tuple{"many", &many, false}}) {
+        const std::vector<std::uint8_t> file = EncodeScreenshot(
+            picture->View(), mode.screenWidth, mode.screenHeight, mode.isMono, switches);
+        const auto path = folder / (std::string(pictureName) + ".bmp");
+        std::ofstream(path, std::ios::binary)
+            .write(reinterpret_cast<const char*>(file.data()),
+                   static_cast<std::streamsize>(file.size()));
+        const DecodedBmp ours = Decode(file);
+        if (exact) {
+            for (int y = 0; y < mode.screenHeight; ++y) {
+                for (int x = 0; x < mode.screenWidth; ++x) {
+                    ASSERT_EQ(ours.At(x + mode.offset, y + mode.offset), picture->At(x, y))
+                        << pictureName << " " << x << "," << y;
+                }
+            }
+        }
+        for (const OutsideReader& reader : OutsideReaders) {
+            if (::access(reader.program, X_OK) != 0) {
+                ADD_FAILURE() << reader.program << " is missing: tools/install-deps installs "
+                              << reader.package;
+                continue;
+            }
+            const auto theirs = ReadWith(reader.command, path);
+            ASSERT_TRUE(theirs) << reader.name << " could not read " << path;
+            EXPECT_TRUE(*theirs == ours.pixels) << reader.name << " shows other pixels of "
+                                                << pictureName << " (" << ours.bitCount << " bits)";
+        }
+    }
+    std::filesystem::remove_all(folder);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, OutsideReadersTest, ::testing::ValuesIn(ScreenshotModes),
+                         testing::CaseName{});
 
 } // namespace
 } // namespace pondrel

@@ -27,8 +27,8 @@ Image Picture() {
     return picture;
 }
 
-Switches Mode(bool bw, bool wb) {
-    Switches s;
+RenderSwitches Mode(bool bw, bool wb) {
+    RenderSwitches s;
     s.BlackOnWhite = bw;
     s.WhiteOnBlack = wb;
     return s;
@@ -97,7 +97,8 @@ TEST(ScreenshotTest, BlueClearsSurviveThe8BitFile) {
     const Image picture(480, 240, Blue);
     const auto bmp = Decode(EncodeScreenshot(picture.View(), 320, 240, true, Mode(false, false)));
     EXPECT_EQ(bmp.At(0, 0), Blue);
-    EXPECT_EQ(bmp.palette.size(), 1u);
+    EXPECT_EQ(bmp.palette.size(), 256u);
+    EXPECT_EQ(bmp.palette[0], Blue);
 }
 
 TEST(ScreenshotTest, ScreenLargerThanThePictureIsBlackBeyondIt) {

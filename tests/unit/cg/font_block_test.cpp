@@ -32,6 +32,15 @@ bool Same(Bytes a, Bytes b) {
     return std::equal(a.begin(), a.end(), b.begin(), b.end());
 }
 
+// A cell's bytes as a value of its fixed size, to be kept in a set. Compared as vectors, whose
+// length GCC cannot bound, the cells make GCC 12 warn at -O3 of a read beyond any object.
+template <std::size_t N>
+std::array<std::uint8_t, N> Image(Bytes cell) {
+    std::array<std::uint8_t, N> image{};
+    std::copy_n(cell.begin(), std::min(N, cell.size()), image.begin());
+    return image;
+}
+
 // A 2x2 block in rows 7 and 8, columns 2 and 3.
 constexpr std::array<std::uint8_t, 16> NarrowFiller = {0, 0, 0, 0, 0, 0, 0, 0x30, 0x30};
 // A 4x4 square in rows 4 to 7, columns 7 to 10: the word 0x01E0, low byte first.
@@ -121,10 +130,10 @@ TEST(FontBlockTest, SingleByteCellsHoldImagesFillersAndOneBlank) {
         }
     }
     // The printable ASCII and katakana images are each their own.
-    std::set<std::vector<std::uint8_t>> images;
+    std::set<std::array<std::uint8_t, Font8x16CellBytes>> images;
     for (std::size_t b = 0x21; b <= 0xDF; ++b) {
         if (b <= 0x7E || (b >= 0xA1 && b != 0xA5)) {
-            images.emplace(NarrowCell(b).begin(), NarrowCell(b).end());
+            images.insert(Image<Font8x16CellBytes>(NarrowCell(b)));
         }
     }
     EXPECT_EQ(images.size(), 94u + 62u);
@@ -176,13 +185,13 @@ TEST(FontBlockTest, GbCellsHoldGb2312AndNothingUnlisted) {
 }
 
 TEST(FontBlockTest, HangulCellsHoldDistinctSyllablesOnlyForTrailBytesA1ToFE) {
-    std::set<std::vector<std::uint8_t>> syllables;
+    std::set<std::array<std::uint8_t, WideCellBytes>> syllables;
     for (std::size_t index = 0; index < FontKsCells; ++index) {
         const std::size_t second = (0xA1 + index) % 256;
         const Bytes cell = WideCell(FontKs(), index);
         if (second >= 0xA1 && second <= 0xFE) {
             EXPECT_FALSE(IsEmpty(cell)) << "cell " << index;
-            syllables.emplace(cell.begin(), cell.end());
+            syllables.insert(Image<WideCellBytes>(cell));
         } else {
             EXPECT_TRUE(IsEmpty(cell)) << "cell " << index;
         }

@@ -13,35 +13,48 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 // A socket stand-in that offers its bytes in pieces: each piece becomes readable at once, as one
-// read notification would announce it. It checks that no read asks for more than it offers.
+// read notification would announce it. It checks every read against what it offers and against
+// the free space of the queue's buffer, into which the read writes; a read that asks for more
+// fails the test and is cut to that space, so the fault shows as a failure and not as a write
+// beyond the buffer.
 class FakeSocket : public ReceiveSource {
 public:
+    explicit FakeSocket(const PacketQueue& queue) : queue_(queue) {}
+
     void Offer(const Bytes& bytes) { pending_.insert(pending_.end(), bytes.begin(), bytes.end()); }
     std::size_t Pending() const { return pending_.size(); }
 
     int ReceiveLength() override { return static_cast<int>(pending_.size()); }
     int ReceiveBuf(std::uint8_t* buffer, int count) override {
+        const int room = static_cast<int>(PacketQueue::RecvBufSize) - queue_.BufferedLength();
         EXPECT_GT(count, 0);
-        const auto n = std::min<std::size_t>(static_cast<std::size_t>(count), pending_.size());
+        EXPECT_LE(count, ReceiveLength()) << "a read asks for more than the socket offers";
+        EXPECT_LE(count, room) << "a read asks for more than the buffer's free space";
+        const auto n = std::min({static_cast<std::size_t>(std::max(count, 0)),
+                                 static_cast<std::size_t>(std::max(room, 0)), pending_.size()});
         std::copy_n(pending_.begin(), n, buffer);
         pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(n));
         return n == 0 ? -1 : static_cast<int>(n);
     }
 
 private:
+    const PacketQueue& queue_;
     Bytes pending_;
 };
 
 Bytes Packet(std::size_t payloadLength, std::uint8_t fill) {
-    Bytes p = {'L',
-               'C',
-               'D',
-               'S',
-               static_cast<std::uint8_t>(payloadLength >> 8),
-               static_cast<std::uint8_t>(payloadLength & 0xFF),
-               0,
-               0};
-    p.insert(p.end(), payloadLength, fill);
+    // Made at its full size: growing an eight-byte vector by the payload makes GCC 12 at -O3
+    // warn of a copy beyond those eight bytes.
+    Bytes p(PacketHeaderSize + payloadLength, fill);
+    const std::uint8_t header[PacketHeaderSize] = {'L',
+                                                   'C',
+                                                   'D',
+                                                   'S',
+                                                   static_cast<std::uint8_t>(payloadLength >> 8),
+                                                   static_cast<std::uint8_t>(payloadLength & 0xFF),
+                                                   0,
+                                                   0};
+    std::copy(std::begin(header), std::end(header), p.begin());
     return p;
 }
 
@@ -70,8 +83,8 @@ protected:
         socket.Offer(bytes);
         queue.ClientSocketRead(socket);
     }
-    FakeSocket socket;
     PacketQueue queue;
+    FakeSocket socket{queue};
 };
 
 TEST_F(PacketQueueTest, TwoPacketsInOneReadAreQueuedInOrder) {

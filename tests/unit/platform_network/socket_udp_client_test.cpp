@@ -1,6 +1,6 @@
 // The UDP client against a plain socket on loopback. Only 127.0.0.0/8 is ever addressed here;
 // broadcasts are tested in network namespaces (tests/net).
-#include "discovery/sjis_encoding.h"
+#include "platform/sjis_encoding.h"
 #include "platform/socket_udp_client.h"
 #include "tests/support/case_name.h"
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// Helpers of the renderer's tests: records in wire order, packet items, a host that records
-// what the interpreter asked of it, and pictures of small rasters as text.
+// Helpers of the renderer's tests: records in wire order and packet items (through the link's
+// record writer), a host that records what the interpreter asked of it, and pictures of small
+// rasters as text.
 
+#include "link/record_writer.h"
 #include "link/swap_setting.h"
 #include "render/renderer.h"
 
@@ -18,66 +20,49 @@ namespace pondrel::testing {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// A payload of records in wire order (big-endian fields, reserved bytes zero).
+// A payload of records in wire order, built up call by call; bytes holds what has been written.
 class Payload {
 public:
     Payload& Cmd(std::uint16_t cmd, std::uint16_t a, std::uint16_t b, std::uint32_t c) {
-        Put16(cmd).Put16(a).Put16(b).Put16(0).Put32(c);
-        return *this;
+        return Take(writer_.Cmd(cmd, a, b, c));
     }
     Payload& Pixel(std::uint16_t x, std::uint16_t y, std::uint32_t colour) {
-        return Cmd(cmdPixel, x, y, colour);
+        return Take(writer_.Pixel(x, y, colour));
     }
     Payload& Line(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                   std::uint32_t colour) {
-        Put16(cmdLine).Put16(x1).Put16(y1).Put16(x2).Put16(y2).Put16(0).Put32(colour);
-        return *this;
+        return Take(writer_.Line(x1, y1, x2, y2, colour));
     }
     Payload& Rect(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint16_t y2,
                   std::uint32_t frame, std::uint32_t fill) {
-        Put16(cmdRect).Put16(x1).Put16(y1).Put16(x2).Put16(y2).Put16(0).Put32(frame).Put32(fill);
-        return *this;
+        return Take(writer_.Rect(x1, y1, x2, y2, frame, fill));
     }
     // A TextRec whose L is the size of text unless given; the field is padded with zeros to
     // a multiple of 4 bytes of the real text.
     Payload& Text(std::uint16_t x, std::uint16_t y, std::uint32_t fg, std::uint32_t bg,
                   std::uint32_t sizeMode, const Bytes& text,
                   std::optional<std::uint16_t> length = std::nullopt, std::uint16_t cmd = cmdText) {
-        Put16(cmd).Put16(length.value_or(static_cast<std::uint16_t>(text.size())));
-        Put16(x).Put16(y).Put32(fg).Put32(bg).Put32(sizeMode);
-        bytes.insert(bytes.end(), text.begin(), text.end());
-        bytes.resize(bytes.size() + (4 - text.size() % 4) % 4, 0);
-        return *this;
+        return Take(writer_.TextRecord(cmd,
+                                       length.value_or(static_cast<std::uint16_t>(text.size())), x,
+                                       y, fg, bg, sizeMode, text));
     }
-    Payload& Raw(const Bytes& raw) {
-        bytes.insert(bytes.end(), raw.begin(), raw.end());
-        return *this;
-    }
+    Payload& Raw(const Bytes& raw) { return Take(writer_.Raw(raw)); }
 
     Bytes bytes;
 
 private:
-    Payload& Put16(std::uint16_t v) {
-        bytes.push_back(static_cast<std::uint8_t>(v >> 8));
-        bytes.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    Payload& Take(const RecordWriter& writer) {
+        bytes = writer.Bytes();
         return *this;
     }
-    Payload& Put32(std::uint32_t v) {
-        Put16(static_cast<std::uint16_t>(v >> 16));
-        return Put16(static_cast<std::uint16_t>(v & 0xFFFF));
-    }
+
+    RecordWriter writer_;
 };
 
 // A queued item as the framing leaves it: length in host order, records in wire order. The
 // header may announce another length than the payload has (the item holds up to 1200 bytes).
 inline PacketItem MakeItem(const Bytes& payload, std::optional<std::uint16_t> length = {}) {
-    PacketItem item;
-    std::copy(PacketMagic.begin(), PacketMagic.end(), item.bytes.begin());
-    WriteHost16(item.bytes.data() + offsetof(PacketHeader, length),
-                length.value_or(static_cast<std::uint16_t>(payload.size())));
-    std::copy_n(payload.begin(), std::min(payload.size(), PacketItem::PayloadCapacity),
-                item.bytes.begin() + PacketHeaderSize);
-    return item;
+    return QueuedItem(payload, length);
 }
 
 class RecordingHost : public RenderHost {

@@ -26,7 +26,7 @@ protected:
         renderer.ProcPacket(item);
     }
     RecordingHost host;
-    Renderer renderer{Switches{}, host};
+    Renderer renderer{RenderSwitches{}, host};
 };
 
 // ---- the walk over a packet
@@ -147,7 +147,7 @@ TEST(RendererLinkEndTest, RecordsBehindASendThatEndsTheLinkAreNotDrawn) {
             renderer->FillBlack();
         }
     } host;
-    Renderer renderer(Switches{}, host);
+    Renderer renderer(RenderSwitches{}, host);
     host.renderer = &renderer;
 
     PacketItem item = MakeItem(Payload()
@@ -180,13 +180,13 @@ TEST_F(RendererTest, RecordsAreConvertedInPlace) {
 
 struct SetupCase {
     const char* name;
-    Switches switches;
+    RenderSwitches switches;
     OutgoingMessage reply;
     bool keepAlive;
 };
 
-Switches With(bool bw, bool wb, bool noTimeout) {
-    Switches s;
+RenderSwitches With(bool bw, bool wb, bool noTimeout) {
+    RenderSwitches s;
     s.BlackOnWhite = bw;
     s.WhiteOnBlack = wb;
     s.NoTimeout = noTimeout;
@@ -194,7 +194,7 @@ Switches With(bool bw, bool wb, bool noTimeout) {
 }
 
 const SetupCase SetupCases[] = {
-    {"NoSwitches", {}, BuildSetupReply(MonochromeSwitch::Absent, TimeoutSwitch::Enabled), true},
+    {"NoSwitches", With(false, false, false), BuildSetupReply(MonochromeSwitch::Absent, TimeoutSwitch::Enabled), true},
     {"BlackOnWhite", With(true, false, false),
      BuildSetupReply(MonochromeSwitch::Present, TimeoutSwitch::Enabled), true},
     {"WhiteOnBlack", With(false, true, false),
@@ -284,13 +284,13 @@ enum class Screen { Colour2, Colour16, Mono2, Mono16 };
 struct ColourCase {
     const char* name;
     Screen screen;
-    Switches switches;
+    RenderSwitches switches;
     std::uint32_t in;
     WindowColor out;
 };
 
-const Switches Bw = With(true, false, false);
-const Switches Wb = With(false, true, false);
+const RenderSwitches Bw = With(true, false, false);
+const RenderSwitches Wb = With(false, true, false);
 
 const ColourCase ColourCases[] = {
     {"TwoBitWhite", Screen::Colour2, {}, 0x3F, 0xFFFFE5},
@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, RendererConvColorTest, ::testing::ValuesIn(Colour
 struct ClearCase {
     const char* name;
     Screen screen;
-    Switches switches;
+    RenderSwitches switches;
     std::uint32_t colour;
     WindowColor shown;
 };

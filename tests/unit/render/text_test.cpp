@@ -95,7 +95,7 @@ protected:
         renderer.ScreenBmp.FillRect(0, 0, 480, 240);
     }
     RecordingHost host;
-    Renderer renderer{Switches{}, host};
+    Renderer renderer{RenderSwitches{}, host};
 };
 
 struct GlyphCase {
@@ -353,13 +353,13 @@ TEST_F(TextTest, TextFieldAtThePayloadEnd) {
 struct BackgroundCase {
     const char* name;
     bool isMono;
-    Switches switches;
+    RenderSwitches switches;
     std::uint32_t fg, bg;
     WindowColor shownFg, shownBg;
 };
 
-Switches Only(bool bw, bool wb) {
-    Switches s;
+RenderSwitches Only(bool bw, bool wb) {
+    RenderSwitches s;
     s.BlackOnWhite = bw;
     s.WhiteOnBlack = wb;
     return s;

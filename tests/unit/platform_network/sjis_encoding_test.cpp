@@ -1,4 +1,4 @@
-#include "discovery/sjis_encoding.h"
+#include "platform/sjis_encoding.h"
 #include "tests/unit/discovery/qstring_printer.h"
 
 #include <gtest/gtest.h>
