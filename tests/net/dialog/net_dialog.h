@@ -35,7 +35,7 @@ inline QString L(const char* version, const char* tagSerial, const std::string& 
            QString::fromStdString(address);
 }
 
-inline const QString kNoTarget = QStringLiteral("指定したアドレスに測定器がありません");
+inline const QString NoTarget = QStringLiteral("指定したアドレスに測定器がありません");
 
 // How this process's ARP requests go, for the notes: its own requests on a packet socket (root)
 // or the kernel's resolution (a user without rights). Printed by every test that asks.

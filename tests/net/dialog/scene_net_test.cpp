@@ -45,7 +45,7 @@ struct QueryCase {
     std::uint16_t codePage;
 };
 
-const QueryCase kQueries[] = {
+const QueryCase Queries[] = {
     // The second copy of each reply waits in the socket; the code page's drain discards it.
     {"Zq85AnswersItsCodePage", [] { return Instrument(3); }, "1.05", "ZQ85_0007", 936},
     {"EchoIsAnOlderInstrument", [] { return Instrument(2); }, "OldModel", "ZQ40_0000", 0},
@@ -82,12 +82,12 @@ TEST_P(SceneQuery, OkConfirmsOrRefusesTheTypedAddress) {
         EXPECT_TRUE(run.stayedOpen);
         ASSERT_EQ(run.boxes.size(), 1u);
         EXPECT_EQ(run.boxes[0].icon, QMessageBox::Critical);
-        EXPECT_EQ(run.boxes[0].text, kNoTarget);
+        EXPECT_EQ(run.boxes[0].text, NoTarget);
         EXPECT_EQ(dialog->SelectedLine, QString());
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, SceneQuery, ::testing::ValuesIn(kQueries),
+INSTANTIATE_TEST_SUITE_P(Rows, SceneQuery, ::testing::ValuesIn(Queries),
                          pondrel::testing::CaseName{});
 
 // On a bed where only instrument 1 (ZQ62,3.10) answers: what a scan costs on an idle network,

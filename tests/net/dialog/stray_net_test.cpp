@@ -59,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
 // (an ARP request under way then, at most 1 s, is still answered) or at 256 lines. The
 // tolerance covers the scheduling of a machine shared with other builds; a scan that overran
 // it would hold the window longer than the bounds promise.
-constexpr auto kScanBound = 500ms + 3s + 1s;
-constexpr auto kTolerance = 500ms;
+constexpr auto ScanBound = 500ms + 3s + 1s;
+constexpr auto Tolerance = 500ms;
 // A stretch held to its bound ends within the bound's last millisecond: its waits are cut to
 // whole milliseconds.
-constexpr auto kHeldFlushAndCollection = 500ms + 3s - 2ms;
-constexpr auto kHeldCollection = 3s - 1ms;
+constexpr auto HeldFlushAndCollection = 500ms + 3s - 2ms;
+constexpr auto HeldCollection = 3s - 1ms;
 
 struct FloodCase {
     const char* name;
@@ -72,7 +72,7 @@ struct FloodCase {
     bool linesOfItsOwn; // each datagram makes a line: the scan ends at 256 lines
 };
 
-const FloodCase kFloods[] = {
+const FloodCase Floods[] = {
     {"OtherFamily", "XY12,9.99", false}, // dropped unread by ARP
     {"TagAlone", "ZQ62", false},         // an ARP request each, then dropped
     {"Instrument", "ZQ62,3.10", true},   // a line each
@@ -98,7 +98,7 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
     NetDialog dialog;
     Figure(std::string(row.name) + ": first scan, flood from 100 ms",
            Milliseconds(dialog.constructionTime));
-    EXPECT_LT(dialog.constructionTime, kScanBound + kTolerance);
+    EXPECT_LT(dialog.constructionTime, ScanBound + Tolerance);
     QStringList lines = dialog.Lines();
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.front(), real);
@@ -107,7 +107,7 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
         EXPECT_EQ(lines.count(own), 255);
     } else {
         // Held to the collection's bound: the flood never paused for 200 ms.
-        EXPECT_GE(dialog.constructionTime, kHeldCollection);
+        EXPECT_GE(dialog.constructionTime, HeldCollection);
         EXPECT_EQ(lines, QStringList{real});
     }
 
@@ -118,12 +118,12 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
     std::printf("note: %s: the kernel dropped %llu datagrams for a full buffer during the rescan\n",
                 row.name,
                 static_cast<unsigned long long>(UdpDatagramsDroppedForFullBuffers() - dropped));
-    EXPECT_LT(took, kScanBound + kTolerance);
+    EXPECT_LT(took, ScanBound + Tolerance);
     lines = dialog.Lines();
     if (row.linesOfItsOwn) {
         EXPECT_EQ(lines.size(), 256);
     } else {
-        EXPECT_GE(took, kHeldFlushAndCollection);
+        EXPECT_GE(took, HeldFlushAndCollection);
     }
     for (const QString& line : lines) {
         EXPECT_TRUE(line == real || (row.linesOfItsOwn && line == own)) << line.toStdString();
@@ -131,7 +131,7 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
     EXPECT_EQ(flood->Stop(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, Flood, ::testing::ValuesIn(kFloods), pondrel::testing::CaseName{});
+INSTANTIATE_TEST_SUITE_P(Rows, Flood, ::testing::ValuesIn(Floods), pondrel::testing::CaseName{});
 
 // --- Stray datagrams ---------------------------------------------------------------------------
 
@@ -161,7 +161,7 @@ TEST_P(StrayReply, HidesNoLaterInstrumentAndIsNoTarget) {
     EXPECT_EQ(run.result, 2);
     EXPECT_TRUE(run.stayedOpen);
     ASSERT_EQ(run.boxes.size(), 1u);
-    EXPECT_EQ(run.boxes[0].text, kNoTarget);
+    EXPECT_EQ(run.boxes[0].text, NoTarget);
     EXPECT_EQ(dialog->SelectedLine, QString());
     EXPECT_EQ(dialog->GetCodePage(), 0);
     EXPECT_TRUE(Requests(stray->Log(), "codepage").empty());
