@@ -4,7 +4,9 @@
 #include "tests/net/dialog/net_dialog.h"
 #include "tests/support/case_name.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace pondrel {
 namespace {
@@ -27,15 +29,33 @@ struct BroadcastCase {
 
 class TypedBroadcast : public ::testing::TestWithParam<BroadcastCase> {};
 
-// The ZQ-85 answers at once, the ZQ-62 300 ms late: the first datagram is the reply and its
+// Waits until the zqsim has sent a reply, and a little for the datagram to arrive.
+void AwaitReply(const testbed::Zqsim& zqsim) {
+    const auto deadline = Clock::now() + 5s;
+    for (;;) {
+        const auto log = zqsim.Log();
+        if (std::any_of(log.begin(), log.end(),
+                        [](const std::string& line) { return line.rfind("reply to ", 0) == 0; })) {
+            break;
+        }
+        ASSERT_LT(Clock::now(), deadline) << "no reply sent";
+        usleep(10000);
+    }
+    usleep(50000);
+}
+
+// The ZQ-85 answers at once, the ZQ-62 500 ms late: the first datagram is the reply and its
 // sender the line's address. No ARP request goes to a broadcast address: no serial. The code
 // page is asked of the typed address too, and again the first answer counts.
 TEST_P(TypedBroadcast, FirstSenderIsTheLinesAddress) {
     RecordArpPath();
     const auto zq85 = StartZqsim(3, {"--version", "ZQ85,1.05", "--codepage", "936"});
     const auto late =
-        StartZqsim(1, {"--version", "ZQ62,3.10", "--codepage", "932", "--delay", "300"});
+        StartZqsim(1, {"--version", "ZQ62,3.10", "--codepage", "932", "--delay", "500"});
     NetDialog dialog;
+    // The late answer to the scan waits in the socket, for the query's drain; it must not meet
+    // the query's own wait.
+    AwaitReply(*late);
     const std::string typed = GetParam().typed();
     const NetDialog::RunResult run = dialog.TypeAndConfirm(typed);
     EXPECT_EQ(run.result, 1);
