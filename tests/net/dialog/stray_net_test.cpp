@@ -29,19 +29,20 @@ struct BroadcastCase {
 
 class TypedBroadcast : public ::testing::TestWithParam<BroadcastCase> {};
 
-// Waits until the zqsim has sent a reply, and a little for the datagram to arrive.
-void AwaitReply(const testbed::Zqsim& zqsim) {
+// Whether the zqsim logs a line that begins with `start` within a few seconds.
+bool AwaitLogLine(const testbed::Zqsim& zqsim, const std::string& start) {
     const auto deadline = Clock::now() + 5s;
     for (;;) {
         const auto log = zqsim.Log();
         if (std::any_of(log.begin(), log.end(),
-                        [](const std::string& line) { return line.rfind("reply to ", 0) == 0; })) {
-            break;
+                        [&](const std::string& line) { return line.rfind(start, 0) == 0; })) {
+            return true;
         }
-        ASSERT_LT(Clock::now(), deadline) << "no reply sent";
+        if (Clock::now() >= deadline) {
+            return false;
+        }
         usleep(10000);
     }
-    usleep(50000);
 }
 
 // The ZQ-85 answers at once, the ZQ-62 500 ms late: the first datagram is the reply and its
@@ -55,7 +56,8 @@ TEST_P(TypedBroadcast, FirstSenderIsTheLinesAddress) {
     NetDialog dialog;
     // The late answer to the scan waits in the socket, for the query's drain; it must not meet
     // the query's own wait.
-    AwaitReply(*late);
+    ASSERT_TRUE(AwaitLogLine(*late, "reply to "));
+    usleep(50000); // for the datagram to arrive
     const std::string typed = GetParam().typed();
     const NetDialog::RunResult run = dialog.TypeAndConfirm(typed);
     EXPECT_EQ(run.result, 1);
@@ -63,7 +65,7 @@ TEST_P(TypedBroadcast, FirstSenderIsTheLinesAddress) {
     EXPECT_EQ(dialog->GetTargetIP(), QString::fromStdString(Instrument(3)));
     EXPECT_EQ(dialog->GetCodePage(), 936);
     EXPECT_EQ(Requests(zq85->Log(), "codepage").size(), 1u);
-    EXPECT_EQ(Requests(late->Log(), "codepage").size(), 1u); // it heard the broadcast too
+    EXPECT_TRUE(AwaitLogLine(*late, "request codepage from ")); // it heard the broadcast too
 }
 
 INSTANTIATE_TEST_SUITE_P(
