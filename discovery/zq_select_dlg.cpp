@@ -158,7 +158,15 @@ int TZQSelectDlg::MillisecondsLeft(std::chrono::steady_clock::time_point deadlin
 void TZQSelectDlg::Scan() {
     const int zone = ui->SEReqZone->value();
     if (!BoundAddr.isEmpty()) {
-        Rebind(BoundAddr);
+        try {
+            Rebind(BoundAddr);
+        } catch (const std::exception&) {
+            // The address is gone (an adapter unplugged, a lease lost). The error goes to the
+            // caller, but the client must not keep the address: it would fail every query
+            // until the program ends. Closed and unbound, it opens unbound at its next use.
+            IdUDPClient->SetBoundIP(QString());
+            throw;
+        }
     }
     AddrList.clear();
 

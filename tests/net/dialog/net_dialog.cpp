@@ -1,0 +1,135 @@
+#include "tests/net/dialog/net_dialog.h"
+
+#include <fstream>
+#include <iterator>
+#include <spawn.h>
+#include <sstream>
+#include <stdexcept>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace pondrel::nettest {
+
+std::string SubnetHost(const std::string& cidr, int n) {
+    const Ipv4 address = ntohl(Address(cidr.substr(0, cidr.find('/'))));
+    const int prefix = std::stoi(cidr.substr(cidr.find('/') + 1));
+    const std::uint32_t mask = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
+    in_addr host{};
+    host.s_addr = htonl((address & mask) + static_cast<std::uint32_t>(n));
+    return inet_ntoa(host);
+}
+
+std::uint64_t UdpDatagramsDroppedForFullBuffers() {
+    std::ifstream in("/proc/net/snmp");
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(in, line)) {
+        if (line.rfind("Udp: ", 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(5));
+        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+        if (names.empty()) {
+            names = row; // the first Udp line names the fields, the second holds them
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
+            if (names[i] == "RcvbufErrors") {
+                return std::stoull(row[i]);
+            }
+        }
+    }
+    throw std::runtime_error("no RcvbufErrors in /proc/net/snmp");
+}
+
+bool RunCommand(const std::vector<std::string>& words) {
+    std::vector<std::string> copy = words;
+    std::vector<char*> argv;
+    for (std::string& word : copy) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        return false;
+    }
+    int status = 0;
+    return waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+std::string HostLink() {
+    // The PC's LAN link is pt<pid>-lan; every other namespace's own link is pt<pid>-eth.
+    std::string link = testbed::This().lanInterface;
+    return link.substr(0, link.rfind('-') + 1) + "eth";
+}
+
+std::vector<std::string> BedLog(const std::string& role) {
+    std::ifstream in(testbed::This().work + "/zqsim-" + role + ".log");
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> Requests(const std::vector<std::string>& log, const std::string& kind) {
+    std::vector<std::string> found;
+    for (const std::string& line : log) {
+        if (line.rfind("request " + kind + " from ", 0) == 0) {
+            found.push_back(line);
+        }
+    }
+    return found;
+}
+
+NetDialog::NetDialog(bool zoneMode) {
+    const auto start = Clock::now();
+    dialog_ =
+        std::make_unique<TZQSelectDlg>(zoneMode, services_, std::make_unique<SocketUdpClient>());
+    constructionTime = Clock::now() - start;
+}
+
+QStringList NetDialog::Lines() const {
+    QStringList lines;
+    for (int i = 0; i < dialog_->ui->CBList->count(); ++i) {
+        lines.append(dialog_->ui->CBList->itemText(i));
+    }
+    return lines;
+}
+
+Clock::duration NetDialog::Rescan() {
+    const auto start = Clock::now();
+    QTest::mouseClick(dialog_->ui->ReScanBtn, Qt::LeftButton);
+    return Clock::now() - start;
+}
+
+NetDialog::RunResult NetDialog::RunModal(const QString& address,
+                                         const std::function<void(TZQSelectDlg&)>& user) {
+    RunResult run;
+    TZQSelectDlg& dialog = *dialog_;
+    testing::ModalDriver driver([&](QWidget* modal) {
+        if (modal == &dialog) {
+            user(dialog);
+            if (dialog.isVisible()) {
+                run.stayedOpen = true;
+                QTest::mouseClick(dialog.ui->CancelBtn, Qt::LeftButton);
+            }
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            testing::ModalDriver::Press(box, QMessageBox::Ok);
+        }
+    });
+    run.result = dialog.Execute(address);
+    run.boxes = driver.Boxes();
+    return run;
+}
+
+NetDialog::RunResult NetDialog::TypeAndConfirm(const std::string& address) {
+    return RunModal(QString(), [&](TZQSelectDlg& dialog) {
+        QTest::keyClicks(dialog.ui->IPadrs, QString::fromStdString(address));
+        QTest::mouseClick(dialog.ui->OKBtn, Qt::LeftButton);
+    });
+}
+
+} // namespace pondrel::nettest
