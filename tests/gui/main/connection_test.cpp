@@ -22,8 +22,8 @@
 namespace pondrel::testing {
 namespace {
 
-const QString kNotConnected = QStringLiteral("未接続");
-const QString kConnectFailed = QStringLiteral("接続できませんでした");
+const QString NotConnectedText = QStringLiteral("未接続");
+const QString ConnectFailed = QStringLiteral("接続できませんでした");
 
 // The look that the window gives each state of the link.
 struct StateLook {
@@ -336,9 +336,9 @@ TEST_F(ConnectionTest, RefusedAttemptIsReportedAndTheNextPressOpensTheDialog) {
         ExpectLook(*form, Connecting, QStringLiteral("ZQ-62 No.258 に接続中"));
         ASSERT_TRUE(WaitFor([&] { return form->ui->ConnectBtn->isEnabled(); }));
         ASSERT_EQ(confirm.Boxes().size(), 1u);
-        EXPECT_EQ(confirm.Boxes()[0].text, kConnectFailed);
+        EXPECT_EQ(confirm.Boxes()[0].text, ConnectFailed);
     }
-    ExpectLook(*form, NotConnected, kNotConnected);
+    ExpectLook(*form, NotConnected, NotConnectedText);
     EXPECT_EQ(DialogsOfAPress(), 1);
 }
 
@@ -385,7 +385,7 @@ TEST_P(OpenLinkEnds, WithoutMessageToTheBlackNotConnectedLook) {
             ASSERT_TRUE(WaitFor([&] { return !form->ClientSocket.Active(); }));
             break;
         }
-        ExpectLook(*form, NotConnected, kNotConnected, true);
+        ExpectLook(*form, NotConnected, NotConnectedText, true);
         QTest::qWait(50);
         EXPECT_TRUE(driver.Boxes().empty());
     }
@@ -437,16 +437,16 @@ TEST_F(ConnectionTest, FailureInsideASendIsReportedOnceAndClosesTheClient) {
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].handler, "error");
         EXPECT_TRUE(seen[0].active);
-        EXPECT_EQ(seen[0].status, kNotConnected); // the error handling ran the disconnect handling
+        EXPECT_EQ(seen[0].status, NotConnectedText); // the error handling ran the disconnect handling
         EXPECT_EQ(seen[1].handler, "disconnect");
         EXPECT_FALSE(seen[1].active);
         ASSERT_EQ(driver.Boxes().size(), 1u);
-        EXPECT_EQ(driver.Boxes()[0].text, kConnectFailed);
+        EXPECT_EQ(driver.Boxes()[0].text, ConnectFailed);
         QTest::qWait(100); // the socket's own news of the reset comes to nothing now
         EXPECT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(seen.size(), 2u);
     }
-    ExpectLook(*form, NotConnected, kNotConnected, true);
+    ExpectLook(*form, NotConnected, NotConnectedText, true);
     EXPECT_EQ(DialogsOfAPress(), 1);
 }
 
@@ -463,11 +463,11 @@ protected:
             instrument.Reset();
             ASSERT_TRUE(WaitFor([&] { return !seen.empty(); }));
             ASSERT_EQ(driver.Boxes().size(), 1u);
-            EXPECT_EQ(driver.Boxes()[0].text, kConnectFailed);
+            EXPECT_EQ(driver.Boxes()[0].text, ConnectFailed);
         }
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].handler, "error");
-        ExpectLook(*form, ErrorOnAnOpenLink, kNotConnected, true);
+        ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText, true);
         seen.clear();
     }
     std::vector<Seen> seen;
@@ -509,12 +509,12 @@ TEST_P(ErrorOnAnOpenLinkState, EndsInNotConnectedAndTheNextPressOpensTheDialog) 
         EXPECT_EQ(cancel.dialogs, 0);
         ASSERT_EQ(cancel.Boxes().size(), row.boxes);
         for (const SeenBox& box : cancel.Boxes()) {
-            EXPECT_EQ(box.text, kConnectFailed);
+            EXPECT_EQ(box.text, ConnectFailed);
         }
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().handler, "disconnect");
-    ExpectLook(*form, NotConnected, kNotConnected, true);
+    ExpectLook(*form, NotConnected, NotConnectedText, true);
     EXPECT_EQ(DialogsOfAPress(), 1);
 }
 

@@ -57,7 +57,7 @@ TEST_P(BadTcpOptionsTest, AreRefusedWithAReason) {
     EXPECT_FALSE(error.empty());
 }
 
-const BadCase kBadCases[] = {
+const BadCase BadCases[] = {
     {"PortTooLarge", {"--tcp-port", "65536"}},
     {"RateZero", {"--rate", "0"}},
     {"RateNotANumber", {"--rate", "fast"}},
@@ -70,7 +70,7 @@ const BadCase kBadCases[] = {
     {"StreamWhileRefusing", {"--refuse", "--stream", "a.stream"}},
     {"StreamWithoutTcp", {"--no-tcp", "--stream", "a.stream"}},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, BadTcpOptionsTest, ::testing::ValuesIn(kBadCases),
+INSTANTIATE_TEST_SUITE_P(Rows, BadTcpOptionsTest, ::testing::ValuesIn(BadCases),
                          pondrel::testing::CaseName{});
 
 } // namespace

@@ -35,7 +35,7 @@ TEST_P(SplitStreamTest, CutsAtPacketsAndKeepsEveryByte) {
     EXPECT_EQ(joined, GetParam().bytes);
 }
 
-const SplitCase kSplitCases[] = {
+const SplitCase SplitCases[] = {
     {"Empty", "", {}},
     {"TwoPackets", Packet(12) + Packet(4), {20, 32}},
     {"EmptyPayload", Packet(0) + Packet(1), {8, 17}},
@@ -47,7 +47,7 @@ const SplitCase kSplitCases[] = {
     {"ShortTail", Packet(4) + "LCD", {12, 15}},
     {"OnlyGarbage", "hello", {5}},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, SplitStreamTest, ::testing::ValuesIn(kSplitCases),
+INSTANTIATE_TEST_SUITE_P(Rows, SplitStreamTest, ::testing::ValuesIn(SplitCases),
                          pondrel::testing::CaseName{});
 
 TEST(StreamTest, LargestPieceAndAFileThatIsNotThere) {

@@ -1,6 +1,7 @@
 // The TCP side of the real zqsim, with clients on 127.0.0.1: the stream byte for byte, once
 // and looping, the endings after N packets, refusing and hanging, the rate, every message
 // logged with its fields, and clients that stop reading or send garbage.
+#include "link/messages.h"
 #include "tests/support/case_name.h"
 
 #include <algorithm>
@@ -34,8 +35,8 @@ using namespace std::chrono_literals;
 using namespace std::string_literals;
 using Clock = std::chrono::steady_clock;
 
-const std::string kMono = GOLDEN_DIR "/mono.stream";
-const std::string kColour16 = GOLDEN_DIR "/colour16.stream";
+const std::string Mono = GOLDEN_DIR "/mono.stream";
+const std::string Colour16 = GOLDEN_DIR "/colour16.stream";
 
 // Equal, or where the two first differ: a failure must not print megabytes.
 ::testing::AssertionResult Same(const std::string& actual, const std::string& expected) {
@@ -261,20 +262,15 @@ private:
     bool connected_ = false;
 };
 
-std::string Bytes(const std::vector<int>& values) {
-    std::string bytes;
-    for (const int value : values) {
-        bytes += static_cast<char>(value);
-    }
-    return bytes;
+// The program's own messages, byte for byte as the window sends them.
+std::string Wire(const pondrel::OutgoingMessage& message) {
+    return std::string(message.begin(), message.end());
 }
 
-const std::string kKeepAlive = Bytes({0x4C, 0x43, 0x44, 0x53, 0x00, 0x0C, 0x00, 0x00, 0x10, 0x07,
-                                      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-const std::string kTouch = Bytes({0x4C, 0x43, 0x44, 0x53, 0x00, 0x0C, 0x00, 0x00, 0x10, 0x02,
-                                  0x00, 0x64, 0x00, 0x32, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
-const std::string kSetupReply = Bytes({0x4C, 0x43, 0x44, 0x53, 0x00, 0x0C, 0x00, 0x00, 0x10, 0x00,
-                                       0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00});
+const std::string KeepAlive = Wire(pondrel::BuildKeepAlive());
+const std::string Touch = Wire(pondrel::BuildTouch(100, 50));
+const std::string SetupReply = Wire(
+    pondrel::BuildSetupReply(pondrel::MonochromeSwitch::Absent, pondrel::TimeoutSwitch::Enabled));
 
 // mono.stream holds three packets of 32, 88 and 20 bytes.
 struct EndingCase {
@@ -292,50 +288,50 @@ TEST_P(TcpEndingTest, SendsExactlyThePacketsThenEndsAsTold) {
     Simulator zqsim(row.arguments);
     Client client(zqsim.Port());
     ASSERT_TRUE(client.Connected());
-    EXPECT_TRUE(Same(client.Read(row.bytes), Repeated(ReadFile(kMono), row.bytes)));
+    EXPECT_TRUE(Same(client.Read(row.bytes), Repeated(ReadFile(Mono), row.bytes)));
     // Closed and reset come at once; quiet is what a silent end looks like for a while.
     EXPECT_EQ(client.Next(row.after == Client::After::Quiet ? 300ms : 5000ms), row.after);
     EXPECT_TRUE(zqsim.Await(row.logged)) << row.logged;
     if (row.after == Client::After::Quiet) {
         // Silent, still listening.
-        client.Send(kKeepAlive);
+        client.Send(KeepAlive);
         EXPECT_TRUE(zqsim.Await("received keep-alive 0x1007 a 0 b 0 c 0"));
     }
 }
 
-const EndingCase kEndingCases[] = {
+const EndingCase EndingCases[] = {
     {"OnceThenSilent",
-     {"--stream", kMono},
+     {"--stream", Mono},
      140,
      Client::After::Quiet,
      "silent at the stream's end; sent 3 packets, 140 bytes"},
     {"OnceThenClose",
-     {"--stream", kMono, "--then", "close"},
+     {"--stream", Mono, "--then", "close"},
      140,
      Client::After::Closed,
      "closed at the stream's end; sent 3 packets, 140 bytes"},
     {"AfterTwoClose",
-     {"--stream", kMono, "--after", "2", "--then", "close"},
+     {"--stream", Mono, "--after", "2", "--then", "close"},
      120,
      Client::After::Closed,
      "closed after 2 packets; sent 2 packets, 120 bytes"},
     {"AfterTwoReset",
-     {"--stream", kMono, "--after", "2", "--then", "reset"},
+     {"--stream", Mono, "--after", "2", "--then", "reset"},
      120,
      Client::After::Reset,
      "reset after 2 packets; sent 2 packets, 120 bytes"},
     {"AfterTwoSilent",
-     {"--stream", kMono, "--after", "2", "--then", "silent"},
+     {"--stream", Mono, "--after", "2", "--then", "silent"},
      120,
      Client::After::Quiet,
      "silent after 2 packets; sent 2 packets, 120 bytes"},
     {"AfterSevenCountsOverLoops",
-     {"--stream", kMono, "--loop", "--after", "7", "--then", "reset"},
+     {"--stream", Mono, "--loop", "--after", "7", "--then", "reset"},
      312,
      Client::After::Reset,
      "reset after 7 packets; sent 7 packets, 312 bytes"},
     {"AfterZeroSendsNothing",
-     {"--stream", kMono, "--after", "0", "--then", "reset"},
+     {"--stream", Mono, "--after", "0", "--then", "reset"},
      0,
      Client::After::Reset,
      "reset after 0 packets; sent 0 packets, 0 bytes"},
@@ -345,19 +341,19 @@ const EndingCase kEndingCases[] = {
      Client::After::Closed,
      "closed at the stream's end; sent 0 packets, 0 bytes"},
 };
-INSTANTIATE_TEST_SUITE_P(Rows, TcpEndingTest, ::testing::ValuesIn(kEndingCases),
+INSTANTIATE_TEST_SUITE_P(Rows, TcpEndingTest, ::testing::ValuesIn(EndingCases),
                          pondrel::testing::CaseName{});
 
 TEST(TcpStreamTest, LoopsTheStreamByteForByteToEveryClient) {
-    Simulator zqsim({"--stream", kColour16, "--loop"});
-    const std::string stream = ReadFile(kColour16);
+    Simulator zqsim({"--stream", Colour16, "--loop"});
+    const std::string stream = ReadFile(Colour16);
     ASSERT_EQ(stream.size(), 1908u);
     Client first(zqsim.Port());
     Client second(zqsim.Port());
     const std::size_t count = 3 * stream.size() + 100;
     EXPECT_TRUE(Same(first.Read(count), Repeated(stream, count)));
     EXPECT_TRUE(Same(second.Read(count), Repeated(stream, count)));
-    EXPECT_TRUE(zqsim.Await("accepted; playing " + kColour16 + " (5 packets, looping)"));
+    EXPECT_TRUE(zqsim.Await("accepted; playing " + Colour16 + " (5 packets, looping)"));
 }
 
 TEST(TcpLogTest, LogsEveryMessageWithItsFieldsAndTime) {
@@ -365,14 +361,14 @@ TEST(TcpLogTest, LogsEveryMessageWithItsFieldsAndTime) {
     Client client(zqsim.Port());
     ASSERT_TRUE(client.Connected());
     ASSERT_TRUE(zqsim.Await("accepted; no stream"));
-    client.Send(kSetupReply);
+    client.Send(SetupReply);
     const auto setup = zqsim.Await("received setup-reply");
     ASSERT_TRUE(setup);
     std::this_thread::sleep_for(100ms);
     // The rest in pieces, with garbage between: the keep-alive cut after 3 bytes.
-    client.Send(kKeepAlive.substr(0, 3));
-    client.Send(kKeepAlive.substr(3) + "LCDX\0\x0c\0\0"s + kTouch.substr(0, 11));
-    client.Send(kTouch.substr(11));
+    client.Send(KeepAlive.substr(0, 3));
+    client.Send(KeepAlive.substr(3) + "LCDX\0\x0c\0\0"s + Touch.substr(0, 11));
+    client.Send(Touch.substr(11));
     ASSERT_TRUE(zqsim.Await("received touch"));
     shutdown(client.Fd(), SHUT_WR);
     ASSERT_TRUE(zqsim.Await("the client closed the link"));
@@ -435,7 +431,7 @@ TEST(TcpListeningTest, BlackholeLetsEveryAttemptHang) {
 
 TEST(TcpRateTest, LetsNoMoreThroughThanTheRateAndOneBurst) {
     // 4000 bytes a second; the burst is one packet (the largest of colour16.stream is 748).
-    Simulator zqsim({"--stream", kColour16, "--loop", "--rate", "4000"});
+    Simulator zqsim({"--stream", Colour16, "--loop", "--rate", "4000"});
     Client client(zqsim.Port());
     const auto start = Clock::now();
     std::size_t received = 0;
@@ -455,8 +451,8 @@ TEST(TcpRateTest, LetsNoMoreThroughThanTheRateAndOneBurst) {
 }
 
 TEST(TcpBackPressureTest, AClientThatStopsReadingCostsABoundedBufferAndDelaysNoOther) {
-    Simulator zqsim({"--stream", kColour16, "--loop"});
-    const std::string stream = ReadFile(kColour16);
+    Simulator zqsim({"--stream", Colour16, "--loop"});
+    const std::string stream = ReadFile(Colour16);
     Client stalled(zqsim.Port());
     ASSERT_TRUE(zqsim.Await("accepted"));
     std::this_thread::sleep_for(200ms);
@@ -475,20 +471,20 @@ TEST(TcpBackPressureTest, AClientThatStopsReadingCostsABoundedBufferAndDelaysNoO
 }
 
 TEST(TcpGarbageTest, AFloodOfGarbageCostsNothingAndOthersAreStillServed) {
-    Simulator zqsim({"--stream", kMono});
+    Simulator zqsim({"--stream", Mono});
     {
         Client flood(zqsim.Port());
         const std::string garbage(1 << 16, '\x5a');
         for (int i = 0; i < 64; ++i) {
             flood.Send(garbage);
         }
-        flood.Send("LCDS\xff\xff\0\0"s + kTouch);
+        flood.Send("LCDS\xff\xff\0\0"s + Touch);
         ASSERT_TRUE(zqsim.Await("received touch 0x1002 a 100 b 50 c 0"));
     }
     const auto events = zqsim.Events();
     EXPECT_LE(events.size(), 30u);
     Client client(zqsim.Port());
-    EXPECT_TRUE(Same(client.Read(140), ReadFile(kMono)));
+    EXPECT_TRUE(Same(client.Read(140), ReadFile(Mono)));
     EXPECT_EQ(zqsim.Stop(), 0);
 }
 
