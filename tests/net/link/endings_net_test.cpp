@@ -1,5 +1,5 @@
 // How a link ends from the instrument's side, on the bed of tests/net/link/CMakeLists.txt:
-// instrument 1 plays tests/golden/colour16.stream (a 480-pixel-wide screen) at 1000 bytes a
+// instrument 1 plays tests/golden/colour16.stream (a 480-pixel-wide screen) at 500 bytes a
 // second and then closes in order; instrument 2 resets the link after three packets of the same
 // stream; instrument 3 refuses every connection.
 

@@ -56,14 +56,16 @@ QString Line(const char* version, const char* tagSerial, const std::string& addr
 
 std::vector<TcpEvent> LastConnection(const Target& target) {
     std::ifstream in(testbed::This().work + "/zqsim-" + target.role + ".log");
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
     std::vector<TcpEvent> all;
-    std::string line;
-    while (std::getline(in, line)) {
-        std::istringstream words(line);
+    // Whole lines only: zqsim may be writing the last one.
+    for (std::size_t at = 0, end = log.find('\n'); end != std::string::npos;
+         at = end + 1, end = log.find('\n', at)) {
+        std::istringstream words(log.substr(at, end - at));
         std::string tcp, unit;
         TcpEvent event;
         if (!(words >> tcp >> event.peer >> event.ms >> unit) || tcp != "tcp" || unit != "ms") {
-            continue; // the UDP side's lines, and a line that zqsim is still writing
+            continue; // the UDP side's lines
         }
         std::getline(words >> std::ws, event.event);
         all.push_back(event);
