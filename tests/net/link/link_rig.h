@@ -159,8 +159,8 @@ enum class Choice {
 };
 
 // A fixture with the program's three forms, shown, and a driver of modal windows that runs for
-// the whole test: it answers the selection dialog as the last Press asks and every message box
-// with OK, and records the boxes.
+// the whole test: it answers the selection dialog as the last PressConnect asks and every message
+// box with OK, and records the boxes.
 class LinkWindowTest : public ::testing::Test {
 protected:
     virtual Parameters Arguments() const { return {}; }
