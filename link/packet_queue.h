@@ -27,10 +27,14 @@ class PacketQueue {
 public:
     static constexpr std::size_t RecvBufSize = 3600;
     // The most packets queued at once. An instrument that sends faster than the window draws
-    // is held back by TCP's flow control once the queue is full, and one drain, which draws
-    // every queued packet and shows the picture after each, stays under 100 ms even for the
-    // costliest packets (bench/render_bench.cpp has the costs of interpreting them).
-    static constexpr std::size_t QueueLimit = 128;
+    // is held back by TCP's flow control once the queue is full. The limit is the window's
+    // longest stall: one drain draws every queued packet, and the costliest packets (full
+    // packets of double-size text) cost the window about half a millisecond each, so a full
+    // queue keeps it from answering for some 30 ms, well under the 100 ms that a desktop
+    // program may take, also on a busy machine. A larger queue would let a fast sender send
+    // more (each drain is followed by the timer's 50 ms), at that cost (tools/link-bench gives
+    // both figures).
+    static constexpr std::size_t QueueLimit = 64;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has

@@ -2,6 +2,8 @@
 
 #include "platform/application.h"
 
+#include <algorithm>
+
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -11,25 +13,43 @@ Picture::Picture(QWidget* parent) : QWidget(parent) {}
 
 void Picture::SetPicture(int width, int height,
                          const std::function<const std::uint32_t*(int y)>& rowOf) {
-    width_ = width;
-    height_ = height;
-    pixels_.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    image_ = QImage(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        const std::uint32_t* from = rowOf(y);
-        std::uint32_t* copy = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width;
+    width_ = std::max(width, 0);
+    height_ = std::max(height, 0);
+    const auto rowLength = static_cast<std::size_t>(width_);
+    pixels_.resize(rowLength * static_cast<std::size_t>(height_));
+    for (int y = 0; y < height_; ++y) {
+        std::copy_n(rowOf(y), rowLength, pixels_.begin() + static_cast<std::ptrdiff_t>(y) * width_);
+    }
+    imageStale_ = true;
+    update();
+}
+
+void Picture::UpdateImage() {
+    if (!imageStale_) {
+        return;
+    }
+    imageStale_ = false;
+    if (width_ == 0 || height_ == 0) {
+        image_ = QImage();
+        return;
+    }
+    // The image is kept from paint to paint and made anew only when the size changes.
+    if (image_.width() != width_ || image_.height() != height_) {
+        image_ = QImage(width_, height_, QImage::Format_RGB32);
+    }
+    for (int y = 0; y < height_; ++y) {
+        const std::uint32_t* from = pixels_.data() + static_cast<std::ptrdiff_t>(y) * width_;
         auto* shown = reinterpret_cast<QRgb*>(image_.scanLine(y));
-        for (int x = 0; x < width; ++x) {
+        for (int x = 0; x < width_; ++x) {
             const std::uint32_t c = from[x];
-            copy[x] = c;
             shown[x] = qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
                             static_cast<int>((c >> 16) & 0xFF));
         }
     }
-    update();
 }
 
 void Picture::paintEvent(QPaintEvent*) {
+    UpdateImage();
     if (image_.isNull()) {
         return;
     }

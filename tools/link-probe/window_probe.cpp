@@ -8,12 +8,14 @@
 //
 // Pings go out every MS milliseconds (default 20) after the last answer. On SIGTERM or SIGINT
 // it prints
-//   window-probe: N pings, answers median M ms, longest L ms
-// where L counts a ping still unanswered at the end, and ends with status 0; 1 when the X
-// server cannot be reached or the window never answers its first ping within 10 s.
+//   window-probe: N pings, answers median M ms, p99 P ms, longest L ms
+// where 99 of 100 answers came within P ms, L counts a ping still unanswered at the end, and
+// ends with status 0; 1 when the X server cannot be reached or the window never answers its
+// first ping within 10 s.
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -129,9 +131,18 @@ int main(int argc, char** argv) {
     }
     std::vector<double> sorted = answers;
     std::sort(sorted.begin(), sorted.end());
-    const double median = sorted.empty() ? 0 : sorted[sorted.size() / 2];
-    std::printf("window-probe: %zu pings, answers median %.1f ms, longest %.1f ms\n",
-                answers.size(), median, longest);
+    // By the nearest rank: the shortest answer that at least that share of the answers do not
+    // exceed.
+    const auto rank = [&](double share) {
+        if (sorted.empty()) {
+            return 0.0;
+        }
+        const auto ceil =
+            static_cast<std::size_t>(std::ceil(share * static_cast<double>(sorted.size())));
+        return sorted[std::clamp<std::size_t>(ceil, 1, sorted.size()) - 1];
+    };
+    std::printf("window-probe: %zu pings, answers median %.1f ms, p99 %.1f ms, longest %.1f ms\n",
+                answers.size(), rank(0.5), rank(0.99), longest);
     xcb_disconnect(connection);
     return 0;
 }

@@ -4,8 +4,11 @@
 #include "tests/gui/platform/modal_driver.h"
 #include "ui_main_form.h"
 
+#include <cstdio>
+#include <string>
 #include <sys/socket.h>
 
+#include <QImage>
 #include <QTest>
 
 namespace pondrel::testing {
@@ -29,6 +32,49 @@ Bytes Packet(std::initializer_list<Bytes> records) {
         payload.Raw(record);
     }
     return FramePacket(payload.Bytes());
+}
+
+namespace {
+
+std::string Hex(std::uint32_t colour) {
+    char text[11];
+    std::snprintf(text, sizeof text, "0x%08X", colour);
+    return text;
+}
+
+} // namespace
+
+::testing::AssertionResult PictureIsTheBackBuffer(TMainForm& form) {
+    const Picture& picture = *form.ui->Img;
+    const Surface& back = form.Drawing->ScreenBmp;
+    const int width = back.Width(), height = back.Height();
+    if (picture.PictureWidth() != width || picture.PictureHeight() != height ||
+        picture.Pixels().size() != static_cast<std::size_t>(width) * height) {
+        return ::testing::AssertionFailure()
+               << "the picture is " << picture.PictureWidth() << " x " << picture.PictureHeight()
+               << " with " << picture.Pixels().size() << " pixels";
+    }
+    const QImage painted = form.ui->Img->grab().toImage();
+    if (painted.width() < width || painted.height() < height) {
+        return ::testing::AssertionFailure()
+               << "the painted picture is " << painted.width() << " x " << painted.height();
+    }
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const WindowColor c = back.Pixel(x, y);
+            const std::uint32_t shown = picture.Pixels()[static_cast<std::size_t>(y) * width + x];
+            const QRgb expected =
+                qRgb(static_cast<int>(c & 0xFF), static_cast<int>((c >> 8) & 0xFF),
+                     static_cast<int>((c >> 16) & 0xFF));
+            if (shown != c || painted.pixel(x, y) != expected) {
+                return ::testing::AssertionFailure()
+                       << "at " << x << "," << y << " the back buffer holds " << Hex(c)
+                       << ", the picture " << Hex(shown) << ", its painting "
+                       << Hex(painted.pixel(x, y));
+            }
+        }
+    }
+    return ::testing::AssertionSuccess();
 }
 
 Instrument::Instrument(const QHostAddress& address) {

@@ -28,6 +28,11 @@ Bytes RectRecord(std::uint16_t x1, std::uint16_t y1, std::uint16_t x2, std::uint
                  std::uint32_t frame, std::uint32_t fill);
 Bytes Packet(std::initializer_list<Bytes> records);
 
+// Whether the window's picture is its back buffer, pixel for pixel: as the picture's readers
+// give it (what a screenshot saves) and as it paints (grab() paints it anew). On failure, the
+// first pixel that differs.
+::testing::AssertionResult PictureIsTheBackBuffer(TMainForm& form);
+
 class Instrument {
 public:
     // Listens on a free port of the address (127.0.0.1 unless given).

@@ -76,6 +76,18 @@ ReadBack ReadBmp(const QString& path) {
     return r;
 }
 
+// The file of an unframed screenshot of the instrument's width x height screen: the back
+// buffer where the screen and the picture meet, black beyond the picture.
+void ExpectFileIsTheBackBuffer(const ReadBack& file, const Surface& back, int width, int height) {
+    ASSERT_EQ(file.width, width);
+    ASSERT_EQ(file.height, height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            ASSERT_EQ(file.At(x, y), back.Pixel(x, y)) << x << "," << y; // 0 outside the buffer
+        }
+    }
+}
+
 QByteArray Contents(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -186,6 +198,75 @@ TEST_F(ScreenshotFile, CancelWritesNothing) {
     EXPECT_TRUE(QDir(folder.path()).isEmpty());
     EXPECT_TRUE(driver.Boxes().empty());
 }
+
+// Every packet ends with the picture taking the back buffer, and the end of the link blacks
+// both: the window paints, and a screenshot saves, the back buffer as it was then, also when an
+// earlier picture has been painted already.
+TEST_F(ScreenshotFile, PaintedAndSavedPicturesAreTheBackBufferAsLastShown) {
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F), RectRecord(10, 10, 40, 30, 3, 3)}));
+    EXPECT_TRUE(PictureIsTheBackBuffer(*form));
+    Draw(Packet({RectRecord(100, 50, 300, 200, 0x30, 0x0C)}));
+    EXPECT_TRUE(PictureIsTheBackBuffer(*form));
+
+    const QString path = folder.filePath(QStringLiteral("shot.bmp"));
+    {
+        ModalDriver driver(SaveAs(path));
+        QTest::mouseClick(form->ui->ScreenShotBtn, Qt::LeftButton);
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
+    ExpectFileIsTheBackBuffer(ReadBmp(path), form->Drawing->ScreenBmp, 320, 240);
+
+    instrument.Hangup();
+    ASSERT_TRUE(WaitFor([&] { return !form->ClientSocket.Active(); }));
+    EXPECT_EQ(form->Drawing->ScreenBmp.Pixel(200, 100), 0u); // black
+    EXPECT_TRUE(PictureIsTheBackBuffer(*form));
+}
+
+struct ScreenSize {
+    const char* name;
+    std::uint16_t width, height;
+};
+
+// Test names and failures show the row's name.
+void PrintTo(const ScreenSize& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const ScreenSize Sizes[] = {
+    {"LargerThanThePicture", 480, 272},
+    {"SmallerThanThePicture", 64, 32},
+    {"NoScreen", 0, 0},
+};
+
+class ScreenSizeChange : public MainWindowTest, public ::testing::WithParamInterface<ScreenSize> {
+protected:
+    QTemporaryDir folder;
+};
+
+// The picture keeps the back buffer's 480 x 240 whatever screen a setup record announces, while
+// the window takes the new size and repaints: the paint, the picture's readers and a screenshot
+// stay inside the pixels that there are.
+TEST_P(ScreenSizeChange, PaintAndScreenshotStayInsideThePicture) {
+    const ScreenSize& size = GetParam();
+    Connect();
+    Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
+    Draw(Packet({SetupRecord(size.width, size.height, 5), ClearRecord(0x0C),
+                 RectRecord(400, 200, 470, 235, 3, 0x30)}));
+    QCoreApplication::processEvents(); // the new size and the paint it brings
+    EXPECT_TRUE(PictureIsTheBackBuffer(*form));
+
+    const QString path = folder.filePath(QStringLiteral("shot.bmp"));
+    {
+        ModalDriver driver(SaveAs(path));
+        QTest::mouseClick(form->ui->ScreenShotBtn, Qt::LeftButton);
+        EXPECT_TRUE(driver.Boxes().empty());
+    }
+    ExpectFileIsTheBackBuffer(ReadBmp(path), form->Drawing->ScreenBmp, size.width, size.height);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ScreenSizeChange, ::testing::ValuesIn(Sizes),
+                         pondrel::testing::CaseName{});
 
 // A save that fails is shown with the file layer's message, leaves the earlier file as it was
 // and nothing half-written beside it, and the program goes on.
