@@ -4,6 +4,7 @@
 #include "app/main_form.h"
 #include "cg/cg.h"
 #include "tests/gui/main/instrument.h"
+#include "tests/gui/main/link_look.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 #include "ui_main_form.h"
@@ -21,61 +22,6 @@
 
 namespace pondrel::testing {
 namespace {
-
-const QString NotConnectedText = QStringLiteral("未接続");
-const QString ConnectFailed = QStringLiteral("接続できませんでした");
-
-// The look that the window gives each state of the link.
-struct StateLook {
-    const char* name;
-    bool active;
-    const char* caption;
-    bool connectEnabled;
-    bool captureEnabled;
-};
-
-const StateLook NotConnected{"not connected", false, "接続", true, false};
-const StateLook Connecting{"connecting", false, "接続", false, false};
-const StateLook Connected{"connected", true, "切断", true, true};
-const StateLook ErrorOnAnOpenLink{"error on an open link", true, "接続", true, false};
-
-bool AllBlack(const std::vector<std::uint32_t>& pixels) {
-    return std::all_of(pixels.begin(), pixels.end(), [](std::uint32_t c) { return c == 0; });
-}
-
-// The state's look with that status text. A state in which the timers may run (connected) leaves
-// them out; the others have both stopped. After a disconnect the whole back buffer and the
-// picture are black, whatever size the instrument's screen had.
-void ExpectLook(TMainForm& form, const StateLook& look, const QString& status,
-                bool blackAfterDisconnect = false) {
-    SCOPED_TRACE(look.name);
-    EXPECT_EQ(form.ClientSocket.Active(), look.active);
-    EXPECT_EQ(form.ui->ConnectBtn->text(), QString::fromUtf8(look.caption));
-    EXPECT_EQ(form.ui->ConnectBtn->isEnabled(), look.connectEnabled);
-    EXPECT_EQ(form.ui->ScreenShotBtn->isEnabled(), look.captureEnabled);
-    EXPECT_EQ(form.ui->StatusBar->PanelText(0), status);
-    if (&look != &Connected) {
-        EXPECT_FALSE(form.TimeoutTimer.Enabled());
-        EXPECT_FALSE(form.ResTimer.Enabled());
-    }
-    if (blackAfterDisconnect) {
-        const Surface& back = form.Drawing->ScreenBmp;
-        ASSERT_EQ(back.Width(), 480);
-        ASSERT_EQ(back.Height(), 240);
-        bool black = true;
-        for (int y = 0; y < 240 && black; ++y) {
-            for (int x = 0; x < 480 && black; ++x) {
-                black = back.Pixel(x, y) == 0;
-            }
-        }
-        EXPECT_TRUE(black) << "the back buffer";
-        EXPECT_EQ(form.ui->Img->PictureWidth(), 480);
-        EXPECT_EQ(form.ui->Img->PictureHeight(), 240);
-        EXPECT_TRUE(AllBlack(form.ui->Img->Pixels())) << "the picture";
-        EXPECT_EQ(form.PacketList.QueuedCount(), 0u);
-        EXPECT_EQ(form.PacketList.BufferedLength(), 0);
-    }
-}
 
 // Answers the modal windows of one press: the selection dialog is counted and cancelled or
 // confirmed, message boxes get OK.
@@ -385,7 +331,8 @@ TEST_P(OpenLinkEnds, WithoutMessageToTheBlackNotConnectedLook) {
             ASSERT_TRUE(WaitFor([&] { return !form->ClientSocket.Active(); }));
             break;
         }
-        ExpectLook(*form, NotConnected, NotConnectedText, true);
+        ExpectLook(*form, NotConnected, NotConnectedText);
+        ExpectBlack(*form);
         QTest::qWait(50);
         EXPECT_TRUE(driver.Boxes().empty());
     }
@@ -437,7 +384,8 @@ TEST_F(ConnectionTest, FailureInsideASendIsReportedOnceAndClosesTheClient) {
         ASSERT_EQ(seen.size(), 2u);
         EXPECT_EQ(seen[0].handler, "error");
         EXPECT_TRUE(seen[0].active);
-        EXPECT_EQ(seen[0].status, NotConnectedText); // the error handling ran the disconnect handling
+        EXPECT_EQ(seen[0].status,
+                  NotConnectedText); // the error handling ran the disconnect handling
         EXPECT_EQ(seen[1].handler, "disconnect");
         EXPECT_FALSE(seen[1].active);
         ASSERT_EQ(driver.Boxes().size(), 1u);
@@ -446,7 +394,8 @@ TEST_F(ConnectionTest, FailureInsideASendIsReportedOnceAndClosesTheClient) {
         EXPECT_EQ(driver.Boxes().size(), 1u);
         EXPECT_EQ(seen.size(), 2u);
     }
-    ExpectLook(*form, NotConnected, NotConnectedText, true);
+    ExpectLook(*form, NotConnected, NotConnectedText);
+    ExpectBlack(*form);
     EXPECT_EQ(DialogsOfAPress(), 1);
 }
 
@@ -467,7 +416,8 @@ protected:
         }
         ASSERT_EQ(seen.size(), 1u);
         EXPECT_EQ(seen[0].handler, "error");
-        ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText, true);
+        ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText);
+        ExpectBlack(*form);
         seen.clear();
     }
     std::vector<Seen> seen;
@@ -514,7 +464,8 @@ TEST_P(ErrorOnAnOpenLinkState, EndsInNotConnectedAndTheNextPressOpensTheDialog) 
     }
     ASSERT_FALSE(seen.empty());
     EXPECT_EQ(seen.back().handler, "disconnect");
-    ExpectLook(*form, NotConnected, NotConnectedText, true);
+    ExpectLook(*form, NotConnected, NotConnectedText);
+    ExpectBlack(*form);
     EXPECT_EQ(DialogsOfAPress(), 1);
 }
 

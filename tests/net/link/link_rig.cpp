@@ -268,37 +268,6 @@ std::string Difference(const Picture& shown, const Picture& expected) {
                           : first + "; " + std::to_string(differing) + " pixels differ";
 }
 
-void ExpectLook(TMainForm& form, const StateLook& look, const QString& status) {
-    SCOPED_TRACE(look.name);
-    EXPECT_EQ(form.ClientSocket.Active(), look.active);
-    EXPECT_EQ(form.ui->ConnectBtn->text(), QString::fromUtf8(look.caption));
-    EXPECT_EQ(form.ui->ConnectBtn->isEnabled(), look.connectEnabled);
-    EXPECT_EQ(form.ui->ScreenShotBtn->isEnabled(), look.captureEnabled);
-    EXPECT_EQ(form.ui->StatusBar->PanelText(0), status);
-    if (&look != &Connected) {
-        EXPECT_FALSE(form.TimeoutTimer.Enabled());
-        EXPECT_FALSE(form.ResTimer.Enabled());
-    }
-}
-
-void ExpectBlack(TMainForm& form) {
-    const Surface& back = form.Drawing->ScreenBmp;
-    ASSERT_EQ(back.Width(), 480);
-    ASSERT_EQ(back.Height(), 240);
-    int lit = 0;
-    for (int y = 0; y < 240; ++y) {
-        for (int x = 0; x < 480; ++x) {
-            lit += back.Pixel(x, y) != 0 ? 1 : 0;
-        }
-    }
-    EXPECT_EQ(lit, 0) << "pixels of the back buffer that are not black";
-    const Picture shown = Shown(form);
-    EXPECT_EQ(Difference(shown, Picture{480, 240, std::vector<std::uint32_t>(480 * 240, 0)}), "")
-        << "the picture";
-    EXPECT_EQ(form.PacketList.QueuedCount(), 0u);
-    EXPECT_EQ(form.PacketList.BufferedLength(), 0);
-}
-
 bool DrawnFrom(TMainForm& form, int x) {
     const Picture shown = Shown(form);
     for (int y = 0; y < shown.height; ++y) {

@@ -10,6 +10,7 @@
 #include "app/main_form.h"
 #include "discovery/zq_select_dlg.h"
 #include "platform/linux_network_services.h"
+#include "tests/gui/main/link_look.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/net/platform/net_helpers.h"
 
@@ -127,27 +128,17 @@ std::string Difference(const Picture& shown, const Picture& expected);
 
 // --- The window ---
 
-// The look that the window gives each state of the link.
-struct StateLook {
-    const char* name;
-    bool active;
-    const char* caption;
-    bool connectEnabled;
-    bool captureEnabled;
-};
+// Each state's look and the black picture after a disconnect, as the loopback tests check them.
+using testing::Connected;
+using testing::ConnectFailed;
+using testing::Connecting;
+using testing::ErrorOnAnOpenLink;
+using testing::ExpectBlack;
+using testing::ExpectLook;
+using testing::NotConnected;
+using testing::NotConnectedText;
+using testing::StateLook;
 
-inline const StateLook NotConnected{"not connected", false, "接続", true, false};
-inline const StateLook Connecting{"connecting", false, "接続", false, false};
-inline const StateLook Connected{"connected", true, "切断", true, true};
-inline const StateLook ErrorOnAnOpenLink{"error on an open link", true, "接続", true, false};
-
-inline const QString NotConnectedText = QStringLiteral("未接続");
-inline const QString ConnectFailed = QStringLiteral("接続できませんでした");
-
-// The state's look with that status text; outside the connected state both timers stand.
-void ExpectLook(TMainForm& form, const StateLook& look, const QString& status);
-// After a disconnect: the whole 480 x 240 back buffer and the picture black, nothing queued.
-void ExpectBlack(TMainForm& form);
 // Whether the picture has a pixel that is not black at x or beyond.
 bool DrawnFrom(TMainForm& form, int x);
 

@@ -1,5 +1,5 @@
-// The main of the selection dialog's network tests: the program's application object on the
-// offscreen platform, then every test, inside the test bed only.
+// The main of the network tests of the program's windows: the program's application object on
+// the offscreen platform, then every test, inside the test bed only.
 
 #include "platform/application.h"
 #include "tests/net/support/testbed.h"
