@@ -1,9 +1,7 @@
 #include "tests/net/dialog/net_dialog.h"
 
 #include <fstream>
-#include <iterator>
 #include <spawn.h>
-#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 
@@ -18,29 +16,6 @@ std::string SubnetHost(const std::string& cidr, int n) {
     in_addr host{};
     host.s_addr = htonl((address & mask) + static_cast<std::uint32_t>(n));
     return inet_ntoa(host);
-}
-
-std::uint64_t UdpDatagramsDroppedForFullBuffers() {
-    std::ifstream in("/proc/net/snmp");
-    std::string line;
-    std::vector<std::string> names;
-    while (std::getline(in, line)) {
-        if (line.rfind("Udp: ", 0) != 0) {
-            continue;
-        }
-        std::istringstream words(line.substr(5));
-        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
-        if (names.empty()) {
-            names = row; // the first Udp line names the fields, the second holds them
-            continue;
-        }
-        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
-            if (names[i] == "RcvbufErrors") {
-                return std::stoull(row[i]);
-            }
-        }
-    }
-    throw std::runtime_error("no RcvbufErrors in /proc/net/snmp");
 }
 
 bool RunCommand(const std::vector<std::string>& words) {

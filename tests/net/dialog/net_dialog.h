@@ -59,7 +59,9 @@ std::string SubnetHost(const std::string& cidr, int n);
 
 // The counter of UDP datagrams that the kernel of this namespace dropped because the receiving
 // socket's buffer was full ("RcvbufErrors" of /proc/net/snmp).
-std::uint64_t UdpDatagramsDroppedForFullBuffers();
+inline std::uint64_t UdpDatagramsDroppedForFullBuffers() {
+    return testbed::SnmpCounter("Udp", "RcvbufErrors");
+}
 
 // Runs a command (as root, on the bed's namespaces) and waits for it; true when it succeeded.
 bool RunCommand(const std::vector<std::string>& words);

@@ -14,7 +14,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <linux/filter.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -166,29 +165,6 @@ int ArpRequestWatch::RequestsFor(const std::string& address) {
     }
     const auto found = counts_.find(nettest::Address(address));
     return found == counts_.end() ? 0 : found->second;
-}
-
-std::uint64_t TcpActiveOpens() {
-    std::ifstream in("/proc/net/snmp");
-    std::string line;
-    std::vector<std::string> names;
-    while (std::getline(in, line)) {
-        if (line.rfind("Tcp: ", 0) != 0) {
-            continue;
-        }
-        std::istringstream words(line.substr(5));
-        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
-        if (names.empty()) {
-            names = row; // the first Tcp line names the fields, the second holds them
-            continue;
-        }
-        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
-            if (names[i] == "ActiveOpens") {
-                return std::stoull(row[i]);
-            }
-        }
-    }
-    throw std::runtime_error("no ActiveOpens in /proc/net/snmp");
 }
 
 std::string GoldenStream(const std::string& name) {

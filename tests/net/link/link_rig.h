@@ -99,7 +99,9 @@ private:
 };
 
 // The TCP connection attempts that this namespace's kernel has made ("ActiveOpens").
-std::uint64_t TcpActiveOpens();
+inline std::uint64_t TcpActiveOpens() {
+    return testbed::SnmpCounter("Tcp", "ActiveOpens");
+}
 
 // --- Pictures ---
 

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
@@ -109,6 +110,30 @@ std::uint64_t TxPackets(const std::string& interface) {
 }
 std::uint64_t RxPackets(const std::string& interface) {
     return Counter(interface, "rx_packets");
+}
+
+std::uint64_t SnmpCounter(const std::string& protocol, const std::string& field) {
+    std::ifstream in("/proc/net/snmp");
+    const std::string prefix = protocol + ": ";
+    std::string line;
+    std::vector<std::string> names;
+    while (std::getline(in, line)) {
+        if (line.rfind(prefix, 0) != 0) {
+            continue;
+        }
+        std::istringstream words(line.substr(prefix.size()));
+        std::vector<std::string> row{std::istream_iterator<std::string>(words), {}};
+        if (names.empty()) {
+            names = row; // the protocol's first line names the fields, its second holds them
+            continue;
+        }
+        for (std::size_t i = 0; i < names.size() && i < row.size(); ++i) {
+            if (names[i] == field) {
+                return std::stoull(row[i]);
+            }
+        }
+    }
+    throw std::runtime_error("no " + protocol + " " + field + " in /proc/net/snmp");
 }
 
 Zqsim::Zqsim(const std::string& program, const std::string& space,

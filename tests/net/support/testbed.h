@@ -41,6 +41,10 @@ const Bed& This();
 std::uint64_t TxPackets(const std::string& interface);
 std::uint64_t RxPackets(const std::string& interface);
 
+// A counter of this namespace's kernel from /proc/net/snmp: protocol "Tcp", "Udp", ..., and the
+// field's name ("ActiveOpens"). Throws when there is no such counter.
+std::uint64_t SnmpCounter(const std::string& protocol, const std::string& field);
+
 // A zqsim in another namespace of the bed (root only), started with arguments and a log file
 // of its own, and ready to answer when the constructor returns. Stopped with SIGTERM at
 // Stop() or destruction.
