@@ -5,9 +5,9 @@
 #include "about/about_box.h"
 #include "app/language.h"
 #include "platform/resource_module.h"
+#include "tests/gui/platform/module_beside.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -20,10 +20,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir folder;
     if (arguments.size() > 2) {
-        const QString program = folder.filePath(QStringLiteral("pondrel"));
-        QFile::copy(QCoreApplication::applicationFilePath(), program);
-        QFile::copy(arguments.at(2), folder.filePath(QStringLiteral("pondrel.ENU")));
-        pondrel::SetProgramFilePath(program);
+        pondrel::testing::PutModuleBeside(folder, arguments.at(2));
     }
     pondrel::SelectResource(false);
 

@@ -6,11 +6,11 @@
 #include "app/language.h"
 #include "platform/resource_module.h"
 #include "tests/gui/discovery/fake_network.h"
+#include "tests/gui/platform/module_beside.h"
 #include "ui_zq_select_dlg.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QScreen>
 #include <QTemporaryDir>
@@ -27,10 +27,7 @@ int main(int argc, char** argv) {
     }
     QTemporaryDir folder;
     if (arguments.size() > 2) {
-        const QString program = folder.filePath(QStringLiteral("pondrel"));
-        QFile::copy(QCoreApplication::applicationFilePath(), program);
-        QFile::copy(arguments.at(2), folder.filePath(QStringLiteral("pondrel.ENU")));
-        SetProgramFilePath(program);
+        PutModuleBeside(folder, arguments.at(2));
     }
     SelectResource(arguments.size() > 2);
 

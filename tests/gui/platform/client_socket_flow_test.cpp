@@ -1,6 +1,7 @@
 #include "link/packet_queue.h"
 #include "platform/client_socket.h"
 #include "tests/gui/platform/modal_driver.h"
+#include "tests/support/numbered_packets.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -93,30 +94,15 @@ private:
     std::thread thread_;
 };
 
-// Packets numbered in their header's reserved bytes (which the queue copies as they came),
-// with payload bytes that follow from the number.
-std::uint8_t PayloadByte(unsigned number, std::size_t at) {
-    return static_cast<std::uint8_t>(number * 13 + at);
-}
-
+// Numbered packets of lengths from a cycle of full, empty and odd sizes, at least that many bytes;
+// `lengths` gets each packet's payload length.
 Bytes Stream(std::size_t atLeast, std::vector<std::size_t>& lengths) {
     const std::size_t cycle[] = {1200, 0, 1200, 300, 1199, 12, 1200, 1};
     Bytes stream;
     for (unsigned number = 0; stream.size() < atLeast; ++number) {
         const std::size_t length = cycle[number % std::size(cycle)];
         lengths.push_back(length);
-        const std::uint8_t header[8] = {'L',
-                                        'C',
-                                        'D',
-                                        'S',
-                                        static_cast<std::uint8_t>(length >> 8),
-                                        static_cast<std::uint8_t>(length & 0xFF),
-                                        static_cast<std::uint8_t>(number >> 8),
-                                        static_cast<std::uint8_t>(number & 0xFF)};
-        stream.insert(stream.end(), std::begin(header), std::end(header));
-        for (std::size_t at = 0; at < length; ++at) {
-            stream.push_back(PayloadByte(number, at));
-        }
+        testing::AppendNumberedPacket(stream, number, length);
     }
     return stream;
 }
@@ -167,11 +153,11 @@ TEST(ClientSocketFlow, FastSenderIsHeldBackAndEveryPacketArrivesInOrder) {
     while (next < lengths.size() && inOrder && std::chrono::steady_clock::now() < giveUp) {
         queue.Drain([](bool) {},
                     [&](PacketItem& item) {
-                        const unsigned number = (item.bytes[6] * 256u + item.bytes[7]) & 0xFFFF;
+                        const unsigned number = testing::PacketNumber(item);
                         const auto payload = item.payload();
                         bool whole = number == (next & 0xFFFF) && item.length() == lengths[next];
                         for (std::size_t at = 0; whole && at < payload.size(); ++at) {
-                            whole = payload[at] == PayloadByte(next, at);
+                            whole = payload[at] == testing::PayloadByte(next, at);
                         }
                         EXPECT_TRUE(whole) << "packet " << next << " came as " << number;
                         inOrder = inOrder && whole;

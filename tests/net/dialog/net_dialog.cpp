@@ -1,6 +1,5 @@
 #include "tests/net/dialog/net_dialog.h"
 
-#include <fstream>
 #include <spawn.h>
 #include <stdexcept>
 #include <sys/wait.h>
@@ -8,15 +7,6 @@
 extern char** environ;
 
 namespace pondrel::nettest {
-
-std::string SubnetHost(const std::string& cidr, int n) {
-    const Ipv4 address = ntohl(Address(cidr.substr(0, cidr.find('/'))));
-    const int prefix = std::stoi(cidr.substr(cidr.find('/') + 1));
-    const std::uint32_t mask = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
-    in_addr host{};
-    host.s_addr = htonl((address & mask) + static_cast<std::uint32_t>(n));
-    return inet_ntoa(host);
-}
 
 bool RunCommand(const std::vector<std::string>& words) {
     std::vector<std::string> copy = words;
@@ -37,16 +27,6 @@ std::string HostLink() {
     // The PC's LAN link is pt<pid>-lan; every other namespace's own link is pt<pid>-eth.
     std::string link = testbed::This().lanInterface;
     return link.substr(0, link.rfind('-') + 1) + "eth";
-}
-
-std::vector<std::string> BedLog(const std::string& role) {
-    std::ifstream in(testbed::This().work + "/zqsim-" + role + ".log");
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
 }
 
 std::vector<std::string> Requests(const std::vector<std::string>& log, const std::string& kind) {

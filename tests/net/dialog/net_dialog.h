@@ -54,9 +54,6 @@ inline const std::string& Instrument(int n) {
     return testbed::This().instruments.at(static_cast<std::size_t>(n - 1)).address;
 }
 
-// Host n of the subnet of an address with its prefix ("172.20.1.10/16", 1: 172.20.0.1).
-std::string SubnetHost(const std::string& cidr, int n);
-
 // The counter of UDP datagrams that the kernel of this namespace dropped because the receiving
 // socket's buffer was full ("RcvbufErrors" of /proc/net/snmp).
 inline std::uint64_t UdpDatagramsDroppedForFullBuffers() {
@@ -69,8 +66,7 @@ bool RunCommand(const std::vector<std::string>& words);
 // The name that the bed gives every host's link inside its own namespace.
 std::string HostLink();
 
-// What a zqsim of the bed (started with --zqsim) logged; role i1 ... i4, far.
-std::vector<std::string> BedLog(const std::string& role);
+using testbed::BedLog;
 // The lines of a zqsim log that record a request of that kind ("version", "codepage").
 std::vector<std::string> Requests(const std::vector<std::string>& log, const std::string& kind);
 

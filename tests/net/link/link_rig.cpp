@@ -14,6 +14,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <linux/filter.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -54,13 +55,9 @@ QString Line(const char* version, const char* tagSerial, const std::string& addr
 }
 
 std::vector<TcpEvent> LastConnection(const Target& target) {
-    std::ifstream in(testbed::This().work + "/zqsim-" + target.role + ".log");
-    const std::string log{std::istreambuf_iterator<char>(in), {}};
     std::vector<TcpEvent> all;
-    // Whole lines only: zqsim may be writing the last one.
-    for (std::size_t at = 0, end = log.find('\n'); end != std::string::npos;
-         at = end + 1, end = log.find('\n', at)) {
-        std::istringstream words(log.substr(at, end - at));
+    for (const std::string& line : testbed::BedLog(target.role)) {
+        std::istringstream words(line);
         std::string tcp, unit;
         TcpEvent event;
         if (!(words >> tcp >> event.peer >> event.ms >> unit) || tcp != "tcp" || unit != "ms") {

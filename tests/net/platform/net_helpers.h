@@ -2,9 +2,9 @@
 
 // Small helpers of the platform's network tests.
 
+#include "platform/linux_network_services.h"
 #include "platform/network_services.h"
 #include "platform/sjis_encoding.h"
-#include "platform/linux_network_services.h"
 #include "platform/udp_client.h"
 #include "tests/net/support/testbed.h"
 
@@ -25,15 +25,19 @@ inline Ipv4 Address(const std::string& dotted) {
     return inet_addr(dotted.c_str());
 }
 
-// Host n of the subnet of the PC's LAN address.
-inline std::string LanHost(int n) {
-    const std::string& cidr = testbed::This().pcAddresses.at(1);
+// Host n of the subnet of an address with its prefix ("172.20.1.10/16", 1: 172.20.0.1).
+inline std::string SubnetHost(const std::string& cidr, int n) {
     const Ipv4 address = ntohl(Address(cidr.substr(0, cidr.find('/'))));
     const int prefix = std::stoi(cidr.substr(cidr.find('/') + 1));
     const std::uint32_t mask = prefix == 0 ? 0 : 0xFFFFFFFFu << (32 - prefix);
     in_addr host{};
     host.s_addr = htonl((address & mask) + static_cast<std::uint32_t>(n));
     return inet_ntoa(host);
+}
+
+// Host n of the subnet of the PC's LAN address.
+inline std::string LanHost(int n) {
+    return SubnetHost(testbed::This().pcAddresses.at(1), n);
 }
 
 inline std::string LanAddress() {

@@ -112,6 +112,21 @@ std::uint64_t RxPackets(const std::string& interface) {
     return Counter(interface, "rx_packets");
 }
 
+std::vector<std::string> LogLines(const std::string& path) {
+    std::ifstream in(path);
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    std::vector<std::string> lines;
+    for (std::size_t at = 0, end = log.find('\n'); end != std::string::npos;
+         at = end + 1, end = log.find('\n', at)) {
+        lines.push_back(log.substr(at, end - at));
+    }
+    return lines;
+}
+
+std::vector<std::string> BedLog(const std::string& role) {
+    return LogLines(checked.work + "/zqsim-" + role + ".log");
+}
+
 std::uint64_t SnmpCounter(const std::string& protocol, const std::string& field) {
     std::ifstream in("/proc/net/snmp");
     const std::string prefix = protocol + ": ";
@@ -212,13 +227,7 @@ int Zqsim::Stop() {
 }
 
 std::vector<std::string> Zqsim::Log() const {
-    std::ifstream in(log_);
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
+    return LogLines(log_);
 }
 
 int RunNetTests(int argc, char** argv) {

@@ -41,6 +41,12 @@ const Bed& This();
 std::uint64_t TxPackets(const std::string& interface);
 std::uint64_t RxPackets(const std::string& interface);
 
+// The whole lines of a zqsim log (see zqsim --help) so far; a last line that zqsim is still
+// writing is left out.
+std::vector<std::string> LogLines(const std::string& path);
+// What a zqsim of the bed (started with --zqsim) logged; role i1 ... i4, far.
+std::vector<std::string> BedLog(const std::string& role);
+
 // A counter of this namespace's kernel from /proc/net/snmp: protocol "Tcp", "Udp", ..., and the
 // field's name ("ActiveOpens"). Throws when there is no such counter.
 std::uint64_t SnmpCounter(const std::string& protocol, const std::string& field);
@@ -58,7 +64,7 @@ public:
 
     // Ends it with SIGTERM and gives its exit status: 0 when it ended cleanly.
     int Stop();
-    // The lines that it logged so far (see zqsim --help).
+    // The whole lines that it logged so far (see LogLines).
     std::vector<std::string> Log() const;
 
 private:

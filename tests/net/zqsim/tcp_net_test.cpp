@@ -29,19 +29,9 @@ std::string ReadFile(const std::string& path) {
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-std::vector<std::string> LogOf(const std::string& role) {
-    std::ifstream in(testbed::This().work + "/zqsim-" + role + ".log");
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 bool Logged(const std::string& role, const std::string& part) {
     for (int i = 0; i < 500; ++i) {
-        for (const std::string& line : LogOf(role)) {
+        for (const std::string& line : testbed::BedLog(role)) {
             if (line.find(part) != std::string::npos) {
                 return true;
             }

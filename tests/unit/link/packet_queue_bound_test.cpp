@@ -1,6 +1,7 @@
 #include "link/packet_queue.h"
 #include "link/swap_setting.h"
 #include "tests/support/case_name.h"
+#include "tests/support/numbered_packets.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -34,29 +35,11 @@ private:
     std::size_t taken_ = 0;
 };
 
-// Packets whose header's reserved bytes carry their number in the stream: the queue copies a
-// packet's header as it came, so each item says which packet it is. The payload bytes follow
-// from the number too.
-std::uint8_t PayloadByte(unsigned number, std::size_t at) {
-    return static_cast<std::uint8_t>(number * 7 + at);
-}
-
+// The stream of numbered packets of those payload lengths.
 Bytes Stream(const std::vector<std::size_t>& payloadLengths) {
     Bytes stream;
     for (unsigned number = 0; number < payloadLengths.size(); ++number) {
-        const std::size_t length = payloadLengths[number];
-        const Bytes header = {'L',
-                              'C',
-                              'D',
-                              'S',
-                              static_cast<std::uint8_t>(length >> 8),
-                              static_cast<std::uint8_t>(length & 0xFF),
-                              static_cast<std::uint8_t>(number >> 8),
-                              static_cast<std::uint8_t>(number & 0xFF)};
-        stream.insert(stream.end(), header.begin(), header.end());
-        for (std::size_t at = 0; at < length; ++at) {
-            stream.push_back(PayloadByte(number, at));
-        }
+        testing::AppendNumberedPacket(stream, number, payloadLengths[number]);
     }
     return stream;
 }
@@ -110,12 +93,13 @@ TEST_P(PacketQueueBound, FullQueueLeavesTheRestInTheSocketUntilTheNextDrain) {
         EXPECT_LE(queue.QueuedCount(), PacketQueue::QueueLimit);
         queue.Drain([](bool) {},
                     [&](PacketItem& item) {
-                        const unsigned number = item.bytes[6] * 256u + item.bytes[7];
+                        const unsigned number = testing::PacketNumber(item);
                         ASSERT_EQ(number, next) << "out of order";
                         ASSERT_EQ(item.length(), lengths[number]);
                         const auto payload = item.payload();
                         for (std::size_t at = 0; at < payload.size(); ++at) {
-                            ASSERT_EQ(payload[at], PayloadByte(number, at)) << number << "@" << at;
+                            ASSERT_EQ(payload[at], testing::PayloadByte(number, at))
+                                << number << "@" << at;
                         }
                         ++next;
                     });
