@@ -1,25 +1,20 @@
 #include "tests/net/support/testbed.h"
 
-#include <cerrno>
+#include "tests/support/first_line.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace pondrel::testbed {
 
@@ -160,42 +155,11 @@ Zqsim::Zqsim(const std::string& program, const std::string& space,
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back("--log");
     words.push_back(log_);
-    std::vector<char*> argv;
-    for (std::string& word : words) {
-        argv.push_back(word.data());
-    }
-    argv.push_back(nullptr);
-
-    int out[2];
-    if (pipe2(out, O_CLOEXEC) != 0) {
-        throw std::runtime_error("pipe: " + std::string(std::strerror(errno)));
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int error = posix_spawnp(&pid_, "ip", &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(out[1]);
-    if (error != 0) {
-        close(out[0]);
-        pid_ = -1;
-        throw std::runtime_error("cannot start zqsim: " + std::string(std::strerror(error)));
-    }
     // It says when it listens.
-    std::string said;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (said.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        pollfd entry{out[0], POLLIN, 0};
-        if (poll(&entry, 1, 100) == 1) {
-            char buffer[256];
-            const ssize_t n = read(out[0], buffer, sizeof buffer);
-            if (n <= 0) {
-                break;
-            }
-            said.append(buffer, static_cast<std::size_t>(n));
-        }
-    }
-    close(out[0]);
+    const testing::StartedProgram launched =
+        testing::StartAndReadFirstLine(std::move(words), std::chrono::seconds(5));
+    pid_ = launched.pid;
+    const std::string& said = launched.said;
     if (said.rfind("zqsim: ready", 0) != 0) {
         Stop();
         throw std::runtime_error("zqsim did not start in " + space + ": " + said);

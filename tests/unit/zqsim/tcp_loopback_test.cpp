@@ -3,6 +3,7 @@
 // logged with its fields, and clients that stop reading or send garbage.
 #include "link/messages.h"
 #include "tests/support/case_name.h"
+#include "tests/support/first_line.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -18,7 +19,6 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sstream>
 #include <string>
 #include <sys/socket.h>
@@ -26,8 +26,6 @@
 #include <thread>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -77,39 +75,10 @@ public:
         std::vector<std::string> words{ZQSIM_PROGRAM, "--port", "0", "--tcp-port",
                                        "0",           "--log",  log_};
         words.insert(words.end(), arguments.begin(), arguments.end());
-        std::vector<char*> argv;
-        for (std::string& word : words) {
-            argv.push_back(word.data());
-        }
-        argv.push_back(nullptr);
-        int out[2];
-        if (pipe2(out, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        const int error = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        close(out[1]);
-        if (error != 0) {
-            close(out[0]);
-            pid_ = -1;
-            throw std::runtime_error("cannot start zqsim");
-        }
-        const auto deadline = Clock::now() + 10s;
-        while (ready_.find('\n') == std::string::npos && Clock::now() < deadline) {
-            pollfd entry{out[0], POLLIN, 0};
-            if (poll(&entry, 1, 100) == 1) {
-                char buffer[256];
-                const ssize_t n = read(out[0], buffer, sizeof buffer);
-                if (n <= 0) {
-                    break;
-                }
-                ready_.append(buffer, static_cast<std::size_t>(n));
-            }
-        }
-        close(out[0]);
+        const pondrel::testing::StartedProgram started =
+            pondrel::testing::StartAndReadFirstLine(std::move(words), 10s);
+        pid_ = started.pid;
+        ready_ = started.said;
         const auto at = ready_.find("TCP port ");
         if (ready_.rfind("zqsim: ready on UDP port ", 0) != 0 || at == std::string::npos) {
             Stop();
