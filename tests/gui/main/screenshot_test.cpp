@@ -188,6 +188,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, Screenshot, ::testing::ValuesIn(Shots),
 
 class ScreenshotFile : public MainWindowTest {
 protected:
+    inline static const QByteArray EarlierBytes = QByteArrayLiteral("earlier picture");
+
+    // A file that a save is to replace, holding EarlierBytes.
+    static void PutEarlierFile(const QString& path) {
+        QFile earlier(path);
+        ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+        ASSERT_EQ(earlier.write(EarlierBytes), EarlierBytes.size());
+    }
+
     QTemporaryDir folder;
 };
 
@@ -276,10 +285,7 @@ TEST_F(ScreenshotFile, FailedSaveKeepsTheEarlierFile) {
     // The longest name the file system takes: there is no room left for the name of the
     // temporary file that the new picture would be written to first.
     const QString path = folder.filePath(QString(251, QLatin1Char('s')) + QStringLiteral(".bmp"));
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier picture");
-    earlier.close();
+    ASSERT_NO_FATAL_FAILURE(PutEarlierFile(path));
 
     ModalDriver driver(SaveAs(path));
     QTest::mouseClick(form->ui->ScreenShotBtn, Qt::LeftButton);
@@ -287,7 +293,7 @@ TEST_F(ScreenshotFile, FailedSaveKeepsTheEarlierFile) {
     // First the question about replacing the file, then the error.
     EXPECT_EQ(driver.Boxes()[1].icon, QMessageBox::Critical);
     EXPECT_TRUE(driver.Boxes()[1].text.contains(QDir::toNativeSeparators(path)));
-    EXPECT_EQ(Contents(path), QByteArray("earlier picture"));
+    EXPECT_EQ(Contents(path), EarlierBytes);
     EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 1);
 
     EXPECT_TRUE(form->ClientSocket.Active());
@@ -300,10 +306,7 @@ TEST_F(ScreenshotFile, FileInAFolderClosedToNewFilesIsReplaced) {
     Connect();
     Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
     const QString path = folder.filePath(QStringLiteral("shared.bmp"));
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier picture");
-    earlier.close();
+    ASSERT_NO_FATAL_FAILURE(PutEarlierFile(path));
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(chown(name.constData(), FileAccessAsUser::Uid(), static_cast<gid_t>(-1)), 0);
     ASSERT_EQ(chmod(name.constData(), 0644), 0);
@@ -335,10 +338,7 @@ TEST_F(ScreenshotFile, FullDiskLeavesTheFileWrittenInPlaceAsItWas) {
     Connect();
     Draw(Packet({SetupRecord(320, 240, 5), ClearRecord(0x3F)}));
     const QString path = folder.filePath(QStringLiteral("shared.bmp"));
-    QFile earlier(path);
-    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
-    earlier.write("earlier picture");
-    earlier.close();
+    ASSERT_NO_FATAL_FAILURE(PutEarlierFile(path));
     const QByteArray name = QFile::encodeName(path);
     ASSERT_EQ(chown(name.constData(), FileAccessAsUser::Uid(), static_cast<gid_t>(-1)), 0);
     ASSERT_TRUE(disk.Fill());
@@ -358,7 +358,7 @@ TEST_F(ScreenshotFile, FullDiskLeavesTheFileWrittenInPlaceAsItWas) {
             << driver.Boxes()[1].text.toStdString();
     }
     chmod(folderName.constData(), 0700);
-    EXPECT_EQ(Contents(path), QByteArray("earlier picture"));
+    EXPECT_EQ(Contents(path), EarlierBytes);
     EXPECT_TRUE(form->ClientSocket.Active());
 }
 
