@@ -91,7 +91,7 @@ constexpr auto HeldCollection = 3s - 1ms;
 struct FloodCase {
     const char* name;
     const char* reply;  // what the flooding instrument sends, again and again
-    bool linesOfItsOwn; // each datagram makes a line: the scan ends at 256 lines
+    bool linesOfItsOwn; // each datagram makes a line: the scan may end at 256 lines
 };
 
 const FloodCase Floods[] = {
@@ -125,8 +125,14 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
     ASSERT_FALSE(lines.isEmpty());
     EXPECT_EQ(lines.front(), real);
     if (row.linesOfItsOwn) {
-        EXPECT_EQ(lines.size(), 256);
-        EXPECT_EQ(lines.count(own), 255);
+        // Each line waits for an ARP answer that queues behind the flood, so how many lines
+        // the collection's 3 s hold depends on the machine: either 256 lines end it, or it
+        // was held to its bound.
+        if (lines.size() < 256) {
+            EXPECT_GE(dialog.constructionTime, HeldCollection) << lines.size() << " lines";
+        }
+        EXPECT_LE(lines.size(), 256);
+        EXPECT_EQ(lines.count(own), lines.size() - 1);
     } else {
         // Held to the collection's bound: the flood never paused for 200 ms.
         EXPECT_GE(dialog.constructionTime, HeldCollection);
@@ -142,11 +148,10 @@ TEST_P(Flood, ScanEndsWithinItsBoundsAndListsTheOtherInstrument) {
                 static_cast<unsigned long long>(UdpDatagramsDroppedForFullBuffers() - dropped));
     EXPECT_LT(took, ScanBound + Tolerance);
     lines = dialog.Lines();
-    if (row.linesOfItsOwn) {
-        EXPECT_EQ(lines.size(), 256);
-    } else {
-        EXPECT_GE(took, HeldFlushAndCollection);
+    if (!row.linesOfItsOwn || lines.size() < 256) {
+        EXPECT_GE(took, HeldFlushAndCollection) << lines.size() << " lines";
     }
+    EXPECT_LE(lines.size(), 256);
     for (const QString& line : lines) {
         EXPECT_TRUE(line == real || (row.linesOfItsOwn && line == own)) << line.toStdString();
     }
