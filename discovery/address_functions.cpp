@@ -163,7 +163,8 @@ bool GetMacAddress(NetworkServices& services, const QString& address,
                    HardwareAddress& hardwareAddress) {
     const Ipv4 ip = InetAddr(address);
     // The answer must come from a fresh request, not from the cache. Without the right to change
-    // the table the deletion fails, and the request goes out all the same.
+    // the table the deletion fails, and so it does for an administrator's static entry, which
+    // the system keeps; the request goes out all the same.
     NeighbourRow cached;
     if (FindArpEntry(services, ip, cached)) {
         services.DeleteNeighbour(cached);

@@ -34,9 +34,9 @@ bool IsLocalSubnet(NetworkServices& services, const QString& address);
 // True when the neighbour table holds a row for the address; the row is then copied whole.
 bool FindArpEntry(NetworkServices& services, Ipv4 address, NeighbourRow& row);
 
-// Deletes any cached neighbour entry of the address (a refusal is ignored), then asks by a fresh
-// ARP request. True when a 6-byte answer came; it is written to hardwareAddress, which is left
-// untouched otherwise.
+// Deletes the cached neighbour entry of the address, unless an administrator made it static
+// (a refusal is ignored), then asks by a fresh ARP request. True when a 6-byte answer came; it
+// is written to hardwareAddress, which is left untouched otherwise.
 bool GetMacAddress(NetworkServices& services, const QString& address,
                    HardwareAddress& hardwareAddress);
 

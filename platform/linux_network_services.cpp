@@ -270,41 +270,19 @@ void Drain(int fd) {
     }
 }
 
-// The states in which the kernel holds a hardware address for the neighbour (the kernel's own
-// NUD_VALID, which it does not export), less NOARP: such entries stand for no real neighbour.
-constexpr std::uint16_t HoldingStates =
-    NUD_PERMANENT | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY;
-
-bool HoldsHardwareAddress(const NeighbourRow& row) {
-    return (row.state & HoldingStates) != 0 && (row.state & NUD_NOARP) == 0 &&
-           row.hardwareAddress.size() == 6;
-}
-
-// The kernel had proof from the neighbour within its reachable time, or an administrator set
-// the entry.
-bool Confirmed(const NeighbourRow& row) {
-    return (row.state & (NUD_REACHABLE | NUD_PERMANENT)) != 0;
-}
-
 std::optional<NeighbourRow> FindNeighbour(LinuxNetworkServices& services, int interfaceIndex,
                                           Ipv4 address) {
     const auto table = services.NeighbourTable();
     if (!table) {
         return std::nullopt;
     }
-    for (const NeighbourRow& row : *table) {
-        if (row.interfaceIndex == interfaceIndex && row.address == address) {
-            return row;
-        }
-    }
-    return std::nullopt;
+    return NeighbourEntry(*table, interfaceIndex, address);
 }
 
 std::optional<ArpAnswer> AskTheKernel(LinuxNetworkServices& services, const Asking& asking,
                                       Ipv4 target, Clock::time_point deadline) {
     const int index = asking.link.index;
-    if (const auto entry = FindNeighbour(services, index, target);
-        entry && HoldsHardwareAddress(*entry) && Confirmed(*entry)) {
+    if (const auto entry = FindNeighbour(services, index, target); entry && AnswersAtOnce(*entry)) {
         return AnswerOf(entry->hardwareAddress.data());
     }
     // Watch before sending, so that no change of the entry is missed.
@@ -342,6 +320,43 @@ std::optional<ArpAnswer> AskTheKernel(LinuxNetworkServices& services, const Aski
 }
 
 } // namespace
+
+std::optional<NeighbourRow> NeighbourEntry(const std::vector<NeighbourRow>& table,
+                                           int interfaceIndex, Ipv4 address) {
+    const auto found = std::find_if(
+        table.begin(), table.end(), [interfaceIndex, address](const NeighbourRow& row) {
+            return row.interfaceIndex == interfaceIndex && row.address == address;
+        });
+    if (found == table.end()) {
+        return std::nullopt;
+    }
+    return *found;
+}
+
+bool IsStaticNeighbour(const NeighbourRow& row) {
+    return (row.state & (NUD_PERMANENT | NUD_NOARP)) != 0;
+}
+
+bool HoldsHardwareAddress(const NeighbourRow& row) {
+    if (row.hardwareAddress.size() != 6) {
+        return false;
+    }
+    // The kernel makes no-ARP entries of its own for broadcast and multicast addresses, which
+    // hold group addresses (the lowest bit of the first byte set); one that names a single
+    // station was set by an administrator.
+    if ((row.state & NUD_NOARP) != 0) {
+        return (row.hardwareAddress[0] & 0x01) == 0;
+    }
+    // The states of the kernel's own NUD_VALID, which it does not export, less NOARP.
+    constexpr std::uint16_t holding =
+        NUD_PERMANENT | NUD_REACHABLE | NUD_PROBE | NUD_STALE | NUD_DELAY;
+    return (row.state & holding) != 0;
+}
+
+bool AnswersAtOnce(const NeighbourRow& row) {
+    return HoldsHardwareAddress(row) &&
+           (row.state & (NUD_REACHABLE | NUD_PERMANENT | NUD_NOARP)) != 0;
+}
 
 std::optional<std::vector<AddressRow>> LinuxNetworkServices::AddressTable() {
     const auto interfaces = ReadInterfaces();
@@ -391,6 +406,17 @@ std::optional<std::vector<NeighbourRow>> LinuxNetworkServices::NeighbourTable() 
 }
 
 bool LinuxNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
+    // An administrator's entry stays exactly as it is, so its state is read first, of the very
+    // entry that would go (the same interface and address). The kernel offers no deletion on
+    // condition: an entry made static between the reading and the deletion would still go.
+    const auto table = NeighbourTable();
+    if (!table) {
+        return false;
+    }
+    const auto entry = NeighbourEntry(*table, row.interfaceIndex, row.address);
+    if (!entry || IsStaticNeighbour(*entry)) {
+        return false;
+    }
     const NetlinkSocket socket = ConnectRoute();
     if (!socket) {
         return false;

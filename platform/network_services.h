@@ -52,8 +52,10 @@ public:
     // The neighbour table in the system's order; nullopt when it cannot be read.
     virtual std::optional<std::vector<NeighbourRow>> NeighbourTable() = 0;
 
-    // Removes the row's entry from the neighbour cache. False when the system refused (the
-    // program has no right to change the table) or the entry was gone; callers may ignore it.
+    // Removes the row's entry (the one of its interface and address) from the neighbour cache,
+    // when the system learned it: a static entry that an administrator set stays exactly as it
+    // was. False when the system refused (the program has no right to change the table), the
+    // entry was gone, or it is static; callers may ignore it.
     virtual bool DeleteNeighbour(const NeighbourRow& row) = 0;
 
     // Asks for the hardware address of a neighbour by a fresh request and waits for the answer,

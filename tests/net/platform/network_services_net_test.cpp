@@ -1,15 +1,24 @@
 // The Linux network services against the kernels of the test bed: the PC's address table, its
 // neighbour table, and ARP requests answered by the instruments' namespaces, by a packet socket
-// of our own (as root) and by the kernel's resolution (as an unprivileged user).
+// of our own (as root) and by the kernel's resolution (as an unprivileged user); and an
+// administrator's static entries, which stay on both paths.
+#include "discovery/address_functions.h"
 #include "platform/linux_network_services.h"
 #include "tests/net/platform/net_helpers.h"
 #include "tests/support/case_name.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <linux/if_ether.h>
 #include <linux/neighbour.h>
 #include <net/if.h>
 #include <netinet/in.h>
+#include <netpacket/packet.h>
+#include <stdexcept>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace pondrel {
@@ -210,6 +219,291 @@ TEST(UnprivilegedSendArpTest, DeletionIsRefused) {
     ASSERT_TRUE(row.has_value());
     EXPECT_FALSE(services.DeleteNeighbour(*row));
     EXPECT_TRUE(Neighbour(services, instrument.address).has_value());
+}
+
+// --- An administrator's static entries ---
+//
+// These run as root, and give up rights for a while to take the kernel's path: the entries are
+// set with ip(8) as an administrator sets them, which an unprivileged user could not do.
+
+// Runs ip(8) in the PC's namespace; false when it failed.
+bool Ip(const std::string& arguments) {
+    const std::string command = "ip " + arguments + " 2>/dev/null";
+    return std::system(command.c_str()) == 0;
+}
+
+std::string LanDevice() {
+    return " dev " + testbed::This().lanInterface;
+}
+
+// Deletes the entry of an address on a device ("ADDRESS dev DEVICE") when it goes, whatever the
+// entry is by then, so that the tests after this one find none.
+class EntryRemoval {
+public:
+    explicit EntryRemoval(std::string entry) : entry_(std::move(entry)) {}
+    ~EntryRemoval() { Ip("neigh del " + entry_); }
+    EntryRemoval(const EntryRemoval&) = delete;
+    EntryRemoval& operator=(const EntryRemoval&) = delete;
+
+private:
+    std::string entry_;
+};
+
+enum class Rights {
+    Root,         // a packet socket: ARP requests of our own
+    DeletionOnly, // CAP_NET_ADMIN without CAP_NET_RAW: the kernel resolves, entries may go
+    Nobody,       // user 65534 without capabilities: the kernel resolves, nothing may go
+};
+
+// For as long as it lives, the process has fewer rights than root; they stay permitted and come
+// back at the end.
+class GivenUp {
+public:
+    explicit GivenUp(Rights rights) : rights_(rights) {
+        if (rights_ == Rights::DeletionOnly) {
+            if (syscall(SYS_capget, &header_, saved_) != 0) {
+                throw std::runtime_error("capget: " + std::string(std::strerror(errno)));
+            }
+            __user_cap_data_struct fewer[2];
+            std::memcpy(fewer, saved_, sizeof fewer);
+            fewer[CAP_NET_RAW / 32].effective &= ~(1u << (CAP_NET_RAW % 32));
+            if (syscall(SYS_capset, &header_, fewer) != 0) {
+                throw std::runtime_error("capset: " + std::string(std::strerror(errno)));
+            }
+        } else if (rights_ == Rights::Nobody) {
+            // Only the effective ids: the saved ones stay root, so that root can come back.
+            // Leaving uid 0 this way clears the effective capabilities.
+            if (setegid(65534) != 0 || seteuid(65534) != 0) {
+                throw std::runtime_error("seteuid: " + std::string(std::strerror(errno)));
+            }
+        }
+    }
+    ~GivenUp() {
+        bool restored = true;
+        if (rights_ == Rights::DeletionOnly) {
+            restored = syscall(SYS_capset, &header_, saved_) == 0;
+        } else if (rights_ == Rights::Nobody) {
+            restored = seteuid(0) == 0 && setegid(0) == 0;
+        }
+        if (!restored) {
+            ADD_FAILURE() << "root's rights did not come back: " << std::strerror(errno);
+        }
+    }
+    GivenUp(const GivenUp&) = delete;
+    GivenUp& operator=(const GivenUp&) = delete;
+
+private:
+    Rights rights_;
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+};
+
+// What the PC sends on its LAN link to find or reach one address: ARP requests for it and IPv4
+// packets to it, whether the kernel or the services' own packet socket sends them. The watch is
+// opened as root and goes on counting when the test gives up its rights.
+class AskingWatch {
+public:
+    explicit AskingWatch(const std::string& address)
+        : address_(Address(address)),
+          interface_(static_cast<int>(if_nametoindex(testbed::This().lanInterface.c_str()))),
+          fd_(socket(AF_PACKET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, htons(ETH_P_ALL))) {
+        sockaddr_ll link{};
+        link.sll_family = AF_PACKET;
+        link.sll_protocol = htons(ETH_P_ALL);
+        link.sll_ifindex = interface_;
+        if (fd_ < 0 || bind(fd_, reinterpret_cast<const sockaddr*>(&link), sizeof link) != 0) {
+            const std::string why = std::strerror(errno);
+            if (fd_ >= 0) {
+                close(fd_);
+            }
+            throw std::runtime_error("the watch: " + why);
+        }
+    }
+    ~AskingWatch() { close(fd_); }
+    AskingWatch(const AskingWatch&) = delete;
+    AskingWatch& operator=(const AskingWatch&) = delete;
+
+    // The frames sent so far; every one that a finished call sent has been queued by then.
+    int Frames() {
+        for (;;) {
+            std::uint8_t frame[1514];
+            sockaddr_ll from{};
+            socklen_t length = sizeof from;
+            const ssize_t n =
+                recvfrom(fd_, frame, sizeof frame, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (n < 0) {
+                return frames_; // EAGAIN: nothing more queued
+            }
+            if (from.sll_pkttype != PACKET_OUTGOING || from.sll_ifindex != interface_) {
+                continue;
+            }
+            std::uint32_t asked = 0;
+            // An ARP request (operation 1) names the address at offset 24, an IPv4 header its
+            // destination at offset 16.
+            if (from.sll_protocol == htons(ETH_P_ARP) && n >= 28 && frame[6] == 0 &&
+                frame[7] == 1) {
+                std::memcpy(&asked, frame + 24, 4);
+            } else if (from.sll_protocol == htons(ETH_P_IP) && n >= 20) {
+                std::memcpy(&asked, frame + 16, 4);
+            }
+            frames_ += asked == address_ ? 1 : 0;
+        }
+    }
+
+private:
+    Ipv4 address_;
+    int interface_;
+    int fd_;
+    int frames_ = 0;
+};
+
+// The instrument's real hardware address; that of the administrator's entry, another, so that
+// the test sees where an answer came from; and that of an earlier instrument at the same
+// address, which the kernel still remembers.
+const HardwareAddress RealMac = {0x0A, 0x52, 0xE7, 0x03, 0x01, 0x02};
+const HardwareAddress StaticMac = {0x0A, 0x52, 0xE7, 0x03, 0x00, 0x63};
+const HardwareAddress OldMac = {0x0A, 0x52, 0xE7, 0x01, 0x00, 0x2A};
+
+std::string LinkLayerText(const HardwareAddress& mac) {
+    return MacToText(mac).replace(QLatin1Char('-'), QLatin1Char(':')).toLower().toStdString();
+}
+
+std::vector<std::uint8_t> Vector(const HardwareAddress& mac) {
+    return std::vector<std::uint8_t>(mac.begin(), mac.end());
+}
+
+// What is left of the entry after the lookup.
+enum class Afterwards {
+    Unchanged, // the administrator's entry, exactly as it was
+    Gone,      // deleted, and the answer came past the kernel
+    Relearned, // deleted, then resolved afresh by the kernel
+    StillOld,  // not deleted (no right to): the kernel's cache answered
+};
+
+struct StaticCase {
+    const char* name;
+    // As set by ip neigh: permanent or noarp with StaticMac; stale with OldMac, as the kernel
+    // keeps what it learned of the earlier instrument.
+    const char* nud;
+    Rights rights;
+    HardwareAddress answer;
+    Afterwards afterwards;
+    bool asked; // whether anything went out to ask or to reach the address
+};
+
+const StaticCase StaticCases[] = {
+    // The fresh request goes out on the packet socket all the same, and the instrument answers.
+    {"PermanentAsRoot", "permanent", Rights::Root, RealMac, Afterwards::Unchanged, true},
+    {"NoArpAsRoot", "noarp", Rights::Root, RealMac, Afterwards::Unchanged, true},
+    {"LearnedAsRoot", "stale", Rights::Root, RealMac, Afterwards::Gone, true},
+    // On the kernel's path the static entry answers at once, without a packet.
+    {"PermanentWithDeletionRight", "permanent", Rights::DeletionOnly, StaticMac,
+     Afterwards::Unchanged, false},
+    {"NoArpWithDeletionRight", "noarp", Rights::DeletionOnly, StaticMac, Afterwards::Unchanged,
+     false},
+    {"LearnedWithDeletionRight", "stale", Rights::DeletionOnly, RealMac, Afterwards::Relearned,
+     true},
+    {"PermanentAsNobody", "permanent", Rights::Nobody, StaticMac, Afterwards::Unchanged, false},
+    {"NoArpAsNobody", "noarp", Rights::Nobody, StaticMac, Afterwards::Unchanged, false},
+    {"LearnedAsNobody", "stale", Rights::Nobody, OldMac, Afterwards::StillOld, true},
+};
+
+void PrintTo(const StaticCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class StaticNeighbourTest : public ::testing::TestWithParam<StaticCase> {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(testbed::This().instruments.at(0).macBytes, Vector(RealMac));
+    }
+
+    const std::string address_ = testbed::This().instruments.at(0).address;
+    const EntryRemoval removal_{address_ + LanDevice()};
+};
+
+TEST_P(StaticNeighbourTest, GetMacAddressDeletesOnlyWhatTheKernelLearned) {
+    const StaticCase& c = GetParam();
+    const bool isStatic = c.afterwards == Afterwards::Unchanged;
+    ASSERT_TRUE(Ip("neigh replace " + address_ + " lladdr " +
+                   LinkLayerText(isStatic ? StaticMac : OldMac) + LanDevice() + " nud " + c.nud));
+    LinuxNetworkServices services;
+    const auto before = Neighbour(services, address_);
+    ASSERT_TRUE(before.has_value());
+    ASSERT_EQ(IsStaticNeighbour(*before), isStatic);
+
+    AskingWatch watch(address_);
+    HardwareAddress mac{};
+    bool found = false;
+    {
+        const GivenUp rights(c.rights);
+        EXPECT_EQ(LinuxNetworkServices::MayOpenPacketSocket(), c.rights == Rights::Root);
+        found = GetMacAddress(services, QString::fromStdString(address_), mac);
+    }
+    ASSERT_TRUE(found);
+    EXPECT_EQ(MacToText(mac).toStdString(), MacToText(c.answer).toStdString());
+    EXPECT_EQ(watch.Frames() > 0, c.asked);
+
+    const auto after = Neighbour(services, address_);
+    switch (c.afterwards) {
+    case Afterwards::Unchanged:
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->interfaceIndex, before->interfaceIndex);
+        EXPECT_EQ(after->hardwareAddress, before->hardwareAddress);
+        EXPECT_EQ(after->state, before->state);
+        break;
+    case Afterwards::Gone:
+        EXPECT_FALSE(after.has_value());
+        break;
+    case Afterwards::Relearned:
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->hardwareAddress, Vector(RealMac));
+        EXPECT_NE(after->state & NUD_REACHABLE, 0);
+        break;
+    case Afterwards::StillOld:
+        ASSERT_TRUE(after.has_value());
+        EXPECT_EQ(after->hardwareAddress, Vector(OldMac));
+        EXPECT_FALSE(IsStaticNeighbour(*after));
+        break;
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Rows, StaticNeighbourTest, ::testing::ValuesIn(StaticCases),
+                         pondrel::testing::CaseName{});
+
+// One address may have an entry on each of two links. What a deletion checks is the kernel's
+// own entry of the row's link, not the first of the address, nor the state in the caller's copy.
+TEST(StaticNeighbourNetTest, DeletionChecksTheEntryOfTheRowsOwnLink) {
+    ASSERT_FALSE(testbed::This().extraInterfaces.empty());
+    const std::string address = testbed::This().instruments.at(0).address;
+    const std::string otherDevice = " dev " + testbed::This().extraInterfaces.at(0);
+    const EntryRemoval lanRemoval(address + LanDevice());
+    const EntryRemoval otherRemoval(address + otherDevice);
+    ASSERT_TRUE(Ip("neigh replace " + address + " lladdr " + LinkLayerText(StaticMac) +
+                   LanDevice() + " nud permanent"));
+    ASSERT_TRUE(Ip("neigh replace " + address + " lladdr " + LinkLayerText(OldMac) + otherDevice +
+                   " nud stale"));
+    LinuxNetworkServices services;
+    const auto table = services.NeighbourTable();
+    ASSERT_TRUE(table.has_value());
+    const int lan = static_cast<int>(if_nametoindex(testbed::This().lanInterface.c_str()));
+    const int other =
+        static_cast<int>(if_nametoindex(testbed::This().extraInterfaces.at(0).c_str()));
+    auto permanent = NeighbourEntry(*table, lan, Address(address));
+    const auto learned = NeighbourEntry(*table, other, Address(address));
+    ASSERT_TRUE(permanent.has_value());
+    ASSERT_TRUE(learned.has_value());
+
+    permanent->state = NUD_STALE;
+    EXPECT_FALSE(services.DeleteNeighbour(*permanent));
+    EXPECT_TRUE(services.DeleteNeighbour(*learned));
+
+    const auto now = services.NeighbourTable();
+    ASSERT_TRUE(now.has_value());
+    const auto kept = NeighbourEntry(*now, lan, Address(address));
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->state, NUD_PERMANENT);
+    EXPECT_EQ(kept->hardwareAddress, Vector(StaticMac));
+    EXPECT_FALSE(NeighbourEntry(*now, other, Address(address)).has_value());
 }
 
 } // namespace
