@@ -27,14 +27,21 @@ function(pondrel_core_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE pondrel_warnings)
 endfunction()
 
-# pondrel_unit_test(NAME SOURCES ... [LIBS ...])
+# pondrel_unit_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE])
 # One GoogleTest executable, registered with CTest case by case. Its folder tests/KIND/AREA says
 # its kind, which becomes the CTest label of each case (ctest -L unit) and chooses its main:
 #   unit  window-free; GoogleTest's own main
 #   gui   the real forms on Qt's offscreen platform; the shared GUI test main
 #   net   network namespaces; the shared GUI test main as well, as they drive the real program
+# ENVIRONMENT sets one variable more for every case, such as one that Qt reads only when the
+# application is made. One only: the discovered cases take their properties as a flat list.
 function(pondrel_unit_test name)
-    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
+    set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
+    if(ARG_ENVIRONMENT)
+        string(REGEX REPLACE "^([^=]+)=" "\\1=set:" modification "${ARG_ENVIRONMENT}")
+        list(APPEND environment ENVIRONMENT_MODIFICATION "${modification}")
+    endif()
     file(RELATIVE_PATH folder "${PROJECT_SOURCE_DIR}/tests" "${CMAKE_CURRENT_SOURCE_DIR}")
     string(REGEX MATCH "^[^/]+" kind "${folder}")
     if(kind STREQUAL "unit")
@@ -52,7 +59,7 @@ function(pondrel_unit_test name)
     # The rows carry their own names (tests/support/case_name.h); their values would only add
     # bytes and pointers to the test names.
     gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" LABELS ${kind})
+        PROPERTIES ${environment} LABELS ${kind})
 endfunction()
 
 # pondrel_fuzz_target(NAME SOURCES ... [LIBS ...])

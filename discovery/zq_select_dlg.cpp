@@ -156,6 +156,10 @@ int TZQSelectDlg::MillisecondsLeft(std::chrono::steady_clock::time_point deadlin
 }
 
 void TZQSelectDlg::Scan() {
+    // The field takes what was typed when it loses the focus, as it does when the rescan button
+    // is clicked. A press that leaves the focus in the field (the button's accessible action,
+    // say) must scan the typed zone all the same.
+    ui->SEReqZone->interpretText();
     const int zone = ui->SEReqZone->value();
     if (!BoundAddr.isEmpty()) {
         try {

@@ -3,6 +3,7 @@
 #include "platform/application.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -57,8 +58,28 @@ void Picture::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, image_);
 }
 
+// At a fractional scale the pointer lies between whole pixels: at 10.7 it is on pixel 10, which
+// the rounded position would put at 11. Qt hands a widget its position rounded, but the event's
+// scene position, in the window's coordinates, keeps the fraction.
+QPoint Picture::PixelAt(const QMouseEvent& event) const {
+    QPointF at = mapFrom(window(), event.scenePosition());
+    // Rounding moved the position by half a pixel at most. An event whose scene position lies
+    // farther off was made without one (QTest's events for a widget carry its own position
+    // there), and its position is all there is.
+    constexpr qreal halfPixel = 0.5 + 1e-9;
+    const QPointF off = at - event.position();
+    if (std::abs(off.x()) > halfPixel || std::abs(off.y()) > halfPixel) {
+        at = event.position();
+    }
+    // Qt gives the press to the widget that the rounded position is on, so the pointer may be up
+    // to half a pixel beyond the edge: the press is on the picture all the same, at its edge.
+    const int x = std::clamp(static_cast<int>(std::floor(at.x())), 0, std::max(width() - 1, 0));
+    const int y = std::clamp(static_cast<int>(std::floor(at.y())), 0, std::max(height() - 1, 0));
+    return {x, y};
+}
+
 void Picture::mousePressEvent(QMouseEvent* event) {
-    const QPoint at = event->position().toPoint();
+    const QPoint at = PixelAt(*event);
     if (OnMouseDown) {
         RunHandler([&] { OnMouseDown(event->button(), event->modifiers(), at.x(), at.y()); });
     }

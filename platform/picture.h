@@ -35,8 +35,8 @@ public:
     int PictureWidth() const { return width_; }
     int PictureHeight() const { return height_; }
 
-    // A press of a mouse button: which one, the modifier keys held, and the pointer's place in
-    // pixels from the top-left corner.
+    // A press of a mouse button: which one, the modifier keys held, and the pixel under the
+    // pointer, counted from the top-left corner (the whole part of the pointer's position).
     std::function<void(Qt::MouseButton button, Qt::KeyboardModifiers modifiers, int x, int y)>
         OnMouseDown;
 
@@ -45,6 +45,8 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
 
 private:
+    // The pixel under the pointer of a mouse event.
+    QPoint PixelAt(const QMouseEvent& event) const;
     // Makes image_ from pixels_ when a SetPicture came since it was last made.
     void UpdateImage();
 

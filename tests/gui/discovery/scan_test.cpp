@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+
 namespace pondrel::testing {
 namespace {
 
@@ -283,6 +285,111 @@ TEST(Zone, OutsideZoneModeNothingIsFilteredAndTheFieldReadsZero) {
         EXPECT_FALSE(shown.ui->LZone->isVisible());
         EXPECT_FALSE(shown.ui->SEReqZone->isVisible());
         EXPECT_EQ(shown.ui->SEReqZone->value(), 0);
+    });
+}
+
+// What is typed into the zone field is kept as it stands and brought into the range when the
+// field loses the focus, as it does when the rescan button is clicked. Instruments wait in zones
+// 5, 25, 30 and 255, so that a refused keystroke (30 left of 300, 5 of -5) lists another zone.
+struct TypedZoneCase {
+    const char* name;
+    const char* typed;      // into the emptied field
+    const char* kept;       // what the field holds until it lets go of the text
+    const char* shown;      // once the rescan button is clicked
+    std::vector<int> zones; // the zones of the lines listed; all four for zone 0
+};
+
+const std::vector<int> AllZones{5, 25, 30, 255};
+
+const TypedZoneCase TypedZones[] = {
+    {"AboveTheRangeComesToItsTop", "300", "300", "255", {255}},
+    {"OneAboveTheTop", "256", "256", "255", {255}},
+    {"FarAboveTheTopOfAnyNumber", "99999999999", "99999999999", "255", {255}},
+    {"TheTopItself", "255", "255", "255", {255}},
+    {"LeadingZerosAreDropped", "0030", "0030", "30", {30}},
+    {"PlusSign", "+25", "+25", "25", {25}},
+    {"NegativeComesToZero", "-5", "-5", "0", AllZones},
+    {"EmptyFieldReadsZero", "", "", "0", AllZones},
+    {"SignAloneIsNoNumberAndReadsZero", "-", "-", "0", AllZones},
+    {"SignInsideIsNoNumberAndReadsZero", "2-5", "2-5", "0", AllZones},
+    {"LettersAndBlanksAreNotTaken", "2x 5", "25", "25", {25}},
+};
+
+// An instrument at 192.168.ZONE.20 in each zone, its serial the zone.
+void AddZonedInstruments(DialogRig& rig) {
+    std::vector<Datagram> answers;
+    for (const int zone : AllZones) {
+        const QString address = QStringLiteral("192.168.%1.20").arg(zone);
+        rig.services.Hardware[address] = FamilyHardware(0x00, static_cast<std::uint8_t>(zone));
+        answers.push_back({WireBytes("ZQ85,1.05"), address});
+    }
+    AnswerBroadcasts(rig, std::move(answers));
+}
+
+// The lines of those instruments, zones in rising order (as the sort puts them: the fourth
+// octets are equal).
+QStringList ZonedLines(const std::vector<int>& zones) {
+    QStringList lines;
+    for (const int zone : zones) {
+        const QByteArray tag = "ZQ85_" + QByteArray::number(zone, 16).rightJustified(4, '0');
+        const QByteArray address = "192.168." + QByteArray::number(zone) + ".20";
+        lines.append(L("1.05", tag.constData(), address.constData()));
+    }
+    return lines;
+}
+
+// Empties the field with the keyboard, then types the text.
+void TypeZone(TZQSelectDlg& dialog, const char* text) {
+    SpinEdit* field = dialog.ui->SEReqZone;
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_Delete);
+    QTest::keyClicks(field, QString::fromLatin1(text));
+}
+
+class TypedZoneTest : public ::testing::TestWithParam<TypedZoneCase> {};
+
+TEST_P(TypedZoneTest, RescanTakesTheTypedZoneIntoTheRange) {
+    const TypedZoneCase& row = GetParam();
+    DialogRig rig;
+    AddZonedInstruments(rig);
+    rig.Make(true);
+    rig.RunModal(QString(), [&](TZQSelectDlg& dialog) {
+        const SpinEdit* field = dialog.ui->SEReqZone;
+        TypeZone(dialog, row.typed);
+        EXPECT_EQ(field->text(), QString::fromLatin1(row.kept));
+        Click(dialog.ui->ReScanBtn);
+        EXPECT_EQ(field->text(), QString::fromLatin1(row.shown));
+        EXPECT_EQ(field->value(), QString::fromLatin1(row.shown).toInt());
+        EXPECT_EQ(rig.Udp().RequestsOf("version").size(), 2u); // the rescan ran
+        EXPECT_EQ(rig.Lines(), ZonedLines(row.zones));
+    });
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedZoneTest, ::testing::ValuesIn(TypedZones), CaseName{});
+
+// The button's accessible press leaves the focus in the field, which has not taken the text yet:
+// the scan takes it all the same, and the field shows what the scan used.
+TEST(Zone, RescanPressedWithoutMovingTheFocusTakesTheTypedZone) {
+    DialogRig rig;
+    AddZonedInstruments(rig);
+    rig.Make(true);
+    rig.RunModal(QString(), [&](TZQSelectDlg& dialog) {
+        SpinEdit* field = dialog.ui->SEReqZone;
+        TypeZone(dialog, "300");
+        QAccessibleInterface* zone = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(zone, nullptr);
+        EXPECT_EQ(zone->text(QAccessible::Value), QStringLiteral("300"));
+
+        QAccessibleInterface* button = QAccessible::queryAccessibleInterface(dialog.ui->ReScanBtn);
+        ASSERT_NE(button, nullptr);
+        ASSERT_NE(button->actionInterface(), nullptr);
+        button->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return rig.Udp().RequestsOf("version").size() == 2; }));
+        EXPECT_TRUE(field->hasFocus());
+        EXPECT_EQ(field->text(), QStringLiteral("255"));
+        EXPECT_EQ(zone->text(QAccessible::Value), QStringLiteral("255"));
+        EXPECT_EQ(rig.Lines(), ZonedLines({255}));
     });
 }
 
