@@ -117,6 +117,12 @@ TEST_F(WithoutTimeout, SilentLinkStaysAndNoKeepAliveIsSent) {
 
 // --- An instrument that stops reading ---
 
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSanitizerKeepsFreedMemory = true;
+#else
+constexpr bool AddressSanitizerKeepsFreedMemory = false;
+#endif
+
 // The resident memory of this process, in KiB.
 long long ResidentKiB() {
     std::ifstream statm("/proc/self/statm");
@@ -205,8 +211,12 @@ TEST_F(UnreadLink, MessagesBeyondWhatTheSystemHoldsAreDroppedAndTheLinkStays) {
 
     EXPECT_LE(mostWaiting, ClientSocket::SendBacklogLimit);
     // 500000 touches that waited would have taken 10 MB; allocator noise and the drawing stay far
-    // below 2 MB.
-    EXPECT_LT(endKiB - fullKiB, 2048);
+    // below 2 MB. Each message is built in a block of its own, and AddressSanitizer keeps freed
+    // blocks in its quarantine (up to 256 MB) instead of reusing them: there, resident memory
+    // tells nothing of what the window holds, and the backlog above is the measure.
+    if (!AddressSanitizerKeepsFreedMemory) {
+        EXPECT_LT(endKiB - fullKiB, 2048);
+    }
     EXPECT_GE(ticks, 2);
     // The link is up and still drawn: no message, the connected look, and no end on either side.
     EXPECT_TRUE(Boxes().empty());
