@@ -153,7 +153,7 @@ void ClientSocket::Open() {
         return;
     }
     ++generation_;
-    linkFailed_ = false;
+    failed_ = false;
     socket_.abort();
     UnwatchLink();
     socket_.connectToHost(host_, port_);
@@ -163,7 +163,7 @@ void ClientSocket::Close() {
     ++generation_;
     const bool wasActive = active_;
     active_ = false;
-    linkFailed_ = false;
+    failed_ = false;
     socket_.abort();
     UnwatchLink();
     if (wasActive && OnDisconnect) {
@@ -171,16 +171,17 @@ void ClientSocket::Close() {
     }
 }
 
+// A link that has reported its failure takes nothing more: the report stays the only one, and the
+// handler that showed it decides when the client is closed.
 int ClientSocket::SendBuf(const void* data, int count) {
-    if (!active_) {
+    if (!active_ || failed_ || count <= 0) {
         return 0;
     }
     if (socket_.state() != QAbstractSocket::ConnectedState) {
-        if (linkFailed_) {
-            // The link failed earlier and the client stayed active: sending on it fails now.
-            return FailInCall(ErrorEvent::eeSend, linkError_, linkErrorText_);
-        }
         return 0; // closed by the peer; the disconnect notification is on its way
+    }
+    if (socket_.bytesToWrite() + count > SendBacklogLimit) {
+        return 0; // dropped whole: the peer is not reading
     }
     ++inCall_;
     callFailed_ = false;
@@ -195,7 +196,7 @@ int ClientSocket::SendBuf(const void* data, int count) {
 
 // Bytes of a link that has failed are not offered: the window has already let the link go.
 int ClientSocket::ReceiveLength() {
-    return active_ && !linkFailed_ ? static_cast<int>(socket_.bytesAvailable()) : 0;
+    return active_ && !failed_ ? static_cast<int>(socket_.bytesAvailable()) : 0;
 }
 
 int ClientSocket::ReceiveBuf(std::uint8_t* buffer, int count) {
@@ -217,6 +218,7 @@ int ClientSocket::ReceiveBuf(std::uint8_t* buffer, int count) {
 
 int ClientSocket::FailInCall(ErrorEvent event, QAbstractSocket::SocketError error,
                              const QString& text) {
+    failed_ = true;
     int code = CodeOf(error);
     if (OnError) {
         OnError(event, code);
@@ -240,13 +242,13 @@ void ClientSocket::Deliver(unsigned generation, Notification notification,
             }
             break;
         case Notification::ReadyRead:
-            if (active_ && !linkFailed_ && OnRead) {
+            if (active_ && !failed_ && OnRead) {
                 OnRead();
             }
             break;
         case Notification::Disconnected:
             // After a failure on the link the client stays active until it is closed.
-            if (active_ && !linkFailed_) {
+            if (active_ && !failed_) {
                 active_ = false;
                 if (OnDisconnect) {
                     OnDisconnect();
@@ -255,15 +257,15 @@ void ClientSocket::Deliver(unsigned generation, Notification notification,
             break;
         case Notification::Failed:
         case Notification::Reset: {
+            if (failed_) {
+                break; // reported once already
+            }
+            failed_ = true;
             ErrorEvent event = notification == Notification::Reset ? ErrorEvent::eeDisconnect
                                                                    : ErrorEvent::eeGeneral;
             if (!active_) {
                 event = error == QAbstractSocket::HostNotFoundError ? ErrorEvent::eeLookup
                                                                     : ErrorEvent::eeConnect;
-            } else if (!linkFailed_) {
-                linkFailed_ = true;
-                linkError_ = error;
-                linkErrorText_ = text;
             }
             int code = CodeOf(error);
             if (OnError) {

@@ -17,10 +17,17 @@
 // - A failure inside SendBuf or ReceiveBuf is followed, after OnError, by the client closing
 //   itself (so OnDisconnect runs), and then by the exception when the code was left non-zero.
 // - A failure reported by notification (the attempt, the name lookup, a link that fails or is
-//   reset) leaves the client as it was: on an established link Active stays true until Close,
-//   nothing more is read from the link (bytes that came before the failure were offered to
-//   OnRead before OnError), and a later send fails inside the call.
+//   reset) leaves the client as it was: on an established link Active stays true until Close.
+// - One failure, one report: from the moment the client reports a failure (by notification or
+//   inside a call) until it is closed or opened again, nothing more is read from the link (bytes
+//   that came before the failure were offered to OnRead before OnError), nothing is sent on it,
+//   and no further OnError comes for it. So the handler may run a modal box while the window's
+//   timers go on sending: their messages are dropped, and the one report stays the only one.
 // - SendBuf does nothing while the client is not active.
+// - Sending is bounded: at most SendBacklogLimit bytes wait in the client for a peer that does
+//   not take them; a message that would go beyond is dropped whole, without a report, and the
+//   link goes on. What the system's socket took in part is finished from what waits, so the
+//   peer never sees part of a message.
 // - Reading is bounded: the client holds at most ReadBufferSize received bytes that have not been
 //   read; the rest waits in the system's socket, and TCP holds the sender back. OnRead comes
 //   when new bytes arrive, not again for bytes that a handler left unread: a reader that stops
@@ -59,6 +66,15 @@ public:
 
     // The most received bytes that the client holds for ReceiveBuf.
     static constexpr int ReadBufferSize = 64 * 1024;
+    // The most bytes that wait in the client to be sent. Bytes wait here only when the system's
+    // socket takes no more: its send buffer and the peer's receive window are full, some hundreds
+    // of KB, thousands of the program's 20-byte messages (a keep-alive every 2 s, a touch for each
+    // click). A peer that far behind has stopped reading, and what it read later would be stale
+    // touches. So only a few messages may wait, for the moment in which the system's buffer
+    // drains again: the rest of a message that the system took in part, a keep-alive and the two
+    // touches of a double click. Four messages' worth; a message beyond is dropped, as the
+    // program drops one that the send buffer cannot take at once.
+    static constexpr int SendBacklogLimit = 4 * 20;
 
     ClientSocket(const ClientSocket&) = delete;
     ClientSocket& operator=(const ClientSocket&) = delete;
@@ -75,9 +91,12 @@ public:
     // Ends the link or the attempt under way. An active client runs OnDisconnect inside.
     void Close();
 
-    // Queues count bytes for sending and pushes out what the network takes now. Returns count,
-    // or 0 when the client is not active, or -1 after a failure.
+    // Queues count bytes for sending and pushes out what the network takes now. Returns count;
+    // 0 when nothing was taken (the client is not active, its link has reported a failure, or
+    // the bytes would take what waits beyond SendBacklogLimit); -1 after a failure in this call.
     int SendBuf(const void* data, int count);
+    // The bytes that wait in the client to be sent.
+    int SendBacklog() const { return static_cast<int>(socket_.bytesToWrite()); }
 
     // ReceiveSource: the bytes readable now, and a read of up to count of them (-1 when nothing
     // could be read).
@@ -110,9 +129,7 @@ private:
     QString host_;
     std::uint16_t port_ = 0;
     bool active_ = false;
-    bool linkFailed_ = false; // an error on the established link has been notified
-    QAbstractSocket::SocketError linkError_ = QAbstractSocket::UnknownSocketError;
-    QString linkErrorText_;
+    bool failed_ = false;     // a failure has been reported since the last Open or Close
     int linkWatch_ = -1;      // see WatchLink
     unsigned generation_ = 0; // counts attempts; notifications of earlier ones are dropped
     int inCall_ = 0;          // inside SendBuf or ReceiveBuf: failures are handled there

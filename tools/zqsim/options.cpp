@@ -34,6 +34,9 @@ TCP (every address; each connection on its own, up to 64 at once):
   --then ENDING     what follows --after N, or the end of a stream played once:
                     silent (the default: send nothing more, keep the link and go on logging),
                     close (an orderly close: FIN), reset (SO_LINGER 0 and close: RST)
+  --no-read         never read what a client sends, as an instrument that has stopped
+                    listening: the client's messages fill the system's buffers and are not
+                    logged; a client's close is noticed only when a send to it fails
   --refuse          no listener: the system refuses every connection (RST)
   --blackhole       every connection attempt hangs: zqsim listens, fills its accept queue
                     with connections of its own over 127.0.0.1 and never accepts, so the
@@ -247,7 +250,7 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
             }
             options.udp.flood = *flood;
         } else if (name == "--no-tcp" || name == "--loop" || name == "--refuse" ||
-                   name == "--blackhole") {
+                   name == "--blackhole" || name == "--no-read") {
             if (!takesNoValue()) {
                 return std::nullopt;
             }
@@ -255,6 +258,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& arguments, s
                 options.tcp.enabled = false;
             } else if (name == "--loop") {
                 options.tcp.loop = true;
+            } else if (name == "--no-read") {
+                options.tcp.reads = false;
             } else if (name == "--refuse") {
                 options.tcp.listening = Listening::Refuse;
                 ++listenings;

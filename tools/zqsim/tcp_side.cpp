@@ -215,12 +215,15 @@ void TcpSide::OnAcceptable() {
             std::max<std::uint64_t>(stream_.LargestPiece(), options_.rate / 20));
         Connection& added = *connection;
         connections_.emplace(id, std::move(connection));
-        Line(added, options_.streamPath.empty()
-                        ? std::string("accepted; no stream")
-                        : "accepted; playing " + options_.streamPath + " (" +
-                              std::to_string(stream_.Pieces()) + " packets" +
-                              (options_.loop ? ", looping)" : ")"));
-        loop_.Watch(fd, [this, id] { OnReadable(id); });
+        Line(added,
+             (options_.streamPath.empty() ? std::string("accepted; no stream")
+                                          : "accepted; playing " + options_.streamPath + " (" +
+                                                std::to_string(stream_.Pieces()) + " packets" +
+                                                (options_.loop ? ", looping)" : ")")) +
+                 (options_.reads ? "" : "; reading nothing"));
+        if (options_.reads) {
+            loop_.Watch(fd, [this, id] { OnReadable(id); });
+        }
         Pump(id);
     }
 }

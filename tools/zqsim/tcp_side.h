@@ -5,7 +5,10 @@
 // after a number of packets (or at the end of the stream) it closes in an orderly way, resets,
 // or falls silent. Or it refuses every connection (no listener), or lets every attempt hang
 // (the kernel drops the SYNs: see Blackhole in tcp_side.cpp). Every message that a client sends
-// is logged with the milliseconds since its connection, decoded; nothing is ever answered.
+// is logged with the milliseconds since its connection, decoded; nothing is ever answered. Or
+// nothing that a client sends is ever read, as with an instrument that has stopped listening:
+// the client's messages fill the system's buffers, and a client's close is noticed only when a
+// send to it fails.
 //
 // Clients are not trusted: reads and writes never block, at most one batch of the stream waits
 // in zqsim for a client that does not read (the rest waits in the stream), a client that sends
@@ -40,6 +43,7 @@ struct TcpOptions {
     std::uint64_t rate = 0;             // bytes per second; 0: as fast as the link takes them
     std::optional<std::uint64_t> after; // packets, then the ending
     Ending then = Ending::Silent;       // after that many packets, or at the stream's end
+    bool reads = true;                  // false: what a client sends is never read
 };
 
 class TcpSide {

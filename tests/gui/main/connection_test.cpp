@@ -425,8 +425,7 @@ protected:
 
 struct ErrorStateRow {
     const char* name;
-    bool touch; // a left press on the picture; otherwise a press of the connect button
-    std::size_t boxes;
+    bool touch; // a left press on the picture before the press of the connect button
 };
 
 void PrintTo(const ErrorStateRow& row, std::ostream* os) {
@@ -435,35 +434,29 @@ void PrintTo(const ErrorStateRow& row, std::ostream* os) {
 
 const ErrorStateRow ErrorStateRows[] = {
     // The first press only closes the client: no dialog, nothing visible changes.
-    {"ConnectButtonOnlyClosesTheClient", false, 0},
-    // The touch is still sent; its send fails inside the call.
-    {"TouchFailsAsAFailureInsideASend", true, 1},
+    {"ConnectButtonOnlyClosesTheClient", false},
+    // The link has reported its failure: the touch goes nowhere and raises no second box.
+    {"TouchIsDroppedWithoutASecondBox", true},
 };
 
 class ErrorOnAnOpenLinkState : public AfterResetOnAnOpenLink,
                                public ::testing::WithParamInterface<ErrorStateRow> {};
 
-TEST_P(ErrorOnAnOpenLinkState, EndsInNotConnectedAndTheNextPressOpensTheDialog) {
-    const ErrorStateRow& row = GetParam();
+TEST_P(ErrorOnAnOpenLinkState, FirstPressOnlyClosesAndTheNextOpensTheDialog) {
     {
         PressDriver cancel;
-        if (row.touch) {
-            QTest::mousePress(form->ui->Img, Qt::RightButton, {}, QPoint(10, 10)); // no touch
-            QTest::qWait(50);
-            EXPECT_TRUE(cancel.Boxes().empty());
-            EXPECT_TRUE(form->ClientSocket.Active());
+        if (GetParam().touch) {
             QTest::mousePress(form->ui->Img, Qt::LeftButton, {}, QPoint(100, 50));
-        } else {
-            QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
+            QTest::qWait(50);
+            EXPECT_TRUE(seen.empty());
+            ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText);
         }
+        QTest::mouseClick(form->ui->ConnectBtn, Qt::LeftButton);
         EXPECT_EQ(cancel.dialogs, 0);
-        ASSERT_EQ(cancel.Boxes().size(), row.boxes);
-        for (const SeenBox& box : cancel.Boxes()) {
-            EXPECT_EQ(box.text, ConnectFailed);
-        }
+        EXPECT_TRUE(cancel.Boxes().empty());
     }
-    ASSERT_FALSE(seen.empty());
-    EXPECT_EQ(seen.back().handler, "disconnect");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].handler, "disconnect");
     ExpectLook(*form, NotConnected, NotConnectedText);
     ExpectBlack(*form);
     EXPECT_EQ(DialogsOfAPress(), 1);
@@ -471,6 +464,95 @@ TEST_P(ErrorOnAnOpenLinkState, EndsInNotConnectedAndTheNextPressOpensTheDialog) 
 
 INSTANTIATE_TEST_SUITE_P(Rows, ErrorOnAnOpenLinkState, ::testing::ValuesIn(ErrorStateRows),
                          CaseName{});
+
+// --- One failure, one box ---
+
+// What the window does while the message box of a reset reported by notification is open: the
+// box comes first and the disconnect handling after it, so the keep-alive goes on and the
+// packets queued before the reset are drawn.
+enum class Meanwhile {
+    KeepAliveTicks,     // two ticks of the keep-alive
+    SetupRecordIsDrawn, // a packet queued before the reset, whose setup record is answered
+};
+
+struct MeanwhileRow {
+    const char* name;
+    Meanwhile meanwhile;
+};
+
+void PrintTo(const MeanwhileRow& row, std::ostream* os) {
+    *os << row.name;
+}
+
+const MeanwhileRow MeanwhileRows[] = {
+    {"KeepAliveTicks", Meanwhile::KeepAliveTicks},
+    {"SetupRecordIsDrawn", Meanwhile::SetupRecordIsDrawn},
+};
+
+class WhileTheBoxIsOpen : public ConnectionTest,
+                          public ::testing::WithParamInterface<MeanwhileRow> {};
+
+// Nothing sent meanwhile reaches the failed link or raises a second box, and the window ends in
+// the look of an error on an open link, where the first press only closes the client.
+TEST_P(WhileTheBoxIsOpen, OneFailureRaisesOneBoxAndTheFirstPressOnlyCloses) {
+    ConnectAndDraw();
+    const Meanwhile meanwhile = GetParam().meanwhile;
+    if (meanwhile == Meanwhile::SetupRecordIsDrawn) {
+        // The drain waits, so that the packet is still queued when the reset comes.
+        form->Timer_proc_packet.SetEnabled(false);
+        instrument.Send(Packet({SetupRecord(320, 240, 5)}));
+        ASSERT_TRUE(WaitFor([&] { return form->PacketList.QueuedCount() == 1; }));
+    }
+    std::vector<Seen> seen;
+    WatchHandlers(*form, seen);
+    bool timersRan = false;
+    std::size_t queuedAfter = 1;
+    int answered = 0;
+    {
+        ModalDriver driver([&](QWidget* modal) {
+            auto* box = qobject_cast<QMessageBox*>(modal);
+            if (box == nullptr) {
+                return;
+            }
+            if (answered++ == 0) {
+                switch (meanwhile) {
+                case Meanwhile::KeepAliveTicks:
+                    form->ResTimerTimer();
+                    QTest::qWait(50);
+                    form->ResTimerTimer();
+                    QTest::qWait(50);
+                    break;
+                case Meanwhile::SetupRecordIsDrawn:
+                    form->Timer_proc_packet.SetEnabled(true);
+                    WaitFor([&] { return form->PacketList.QueuedCount() == 0; });
+                    QTest::qWait(50);
+                    break;
+                }
+                queuedAfter = form->PacketList.QueuedCount();
+                timersRan = form->ResTimer.Enabled() && form->TimeoutTimer.Enabled();
+            }
+            ModalDriver::Press(box, QMessageBox::Ok);
+        });
+        instrument.Reset();
+        ASSERT_TRUE(WaitFor([&] { return !seen.empty() && answered > 0; }));
+        QTest::qWait(100);
+        ASSERT_EQ(driver.Boxes().size(), 1u);
+        EXPECT_EQ(driver.Boxes()[0].text, ConnectFailed);
+    }
+    EXPECT_TRUE(timersRan) << "the keep-alive and the time-out run while the box is open";
+    EXPECT_EQ(queuedAfter, 0u);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].handler, "error");
+    ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText);
+    ExpectBlack(*form);
+
+    // The first press only closes the client; the second opens the dialog.
+    EXPECT_EQ(DialogsOfAPress(), 0);
+    ExpectLook(*form, NotConnected, NotConnectedText);
+    EXPECT_EQ(DialogsOfAPress(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, WhileTheBoxIsOpen, ::testing::ValuesIn(MeanwhileRows), CaseName{});
 
 } // namespace
 } // namespace pondrel::testing

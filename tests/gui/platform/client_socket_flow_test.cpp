@@ -5,8 +5,10 @@
 
 #include <algorithm>
 #include <arpa/inet.h>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -172,6 +174,99 @@ TEST(ClientSocketFlow, FastSenderIsHeldBackAndEveryPacketArrivesInOrder) {
     EXPECT_LE(mostHeld, ClientSocket::ReadBufferSize);
     EXPECT_TRUE(client.Active());
     client.Close();
+}
+
+// A 20-byte message, as the program sends them, that tells which it is: its number in bytes 4
+// to 7 and in every byte after them.
+std::array<std::uint8_t, 20> Numbered(std::uint32_t number) {
+    std::array<std::uint8_t, 20> message{'L', 'C', 'D', 'S'};
+    for (std::size_t at = 4; at < 8; ++at) {
+        message[at] = static_cast<std::uint8_t>(number >> (8 * (7 - at)));
+    }
+    for (std::size_t at = 8; at < message.size(); ++at) {
+        message[at] = static_cast<std::uint8_t>(number * 7 + at);
+    }
+    return message;
+}
+
+// A peer that accepts and then does not read: a plain socket with a small receive buffer, so that
+// the system's buffers fill soon and nothing reads for it behind the test's back. Once the system
+// takes no more, the client keeps at most its backlog limit waiting, drops each message beyond
+// it whole, and stays up; when the peer reads at last, it gets exactly the messages that the
+// client took, whole and in order, and the client takes messages again.
+TEST(ClientSocketFlow, PeerThatStopsReadingCostsAtMostTheBacklogAndGetsWholeMessages) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    const int small = 4096; // accepted sockets inherit it
+    setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&address), size), 0);
+    ASSERT_EQ(listen(listener, 1), 0);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    ClientSocket client;
+    client.OnError = [](ErrorEvent, int& code) {
+        ADD_FAILURE() << "socket error " << code;
+        code = 0;
+    };
+    client.SetHost(QStringLiteral("127.0.0.1"));
+    client.SetPort(ntohs(address.sin_port));
+    client.Open();
+    ASSERT_TRUE(WaitFor([&] { return client.Active(); }));
+    const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    close(listener);
+    ASSERT_GE(peer, 0);
+
+    // Messages until a thousand have been dropped; the event loop runs now and then, so that the
+    // client pushes out what waits whenever the system takes it.
+    std::vector<std::uint32_t> taken;
+    int dropped = 0;
+    int mostWaiting = 0;
+    for (std::uint32_t number = 0; dropped < 1000 && number < 10'000'000; ++number) {
+        const auto message = Numbered(number);
+        const int result = client.SendBuf(message.data(), static_cast<int>(message.size()));
+        if (result == 20) {
+            taken.push_back(number);
+        } else {
+            EXPECT_EQ(result, 0) << "message " << number;
+            ++dropped;
+        }
+        mostWaiting = std::max(mostWaiting, client.SendBacklog());
+        if (number % 256 == 0) {
+            QCoreApplication::processEvents();
+        }
+    }
+    ASSERT_EQ(dropped, 1000) << "the system's buffers never filled";
+    EXPECT_LE(mostWaiting, ClientSocket::SendBacklogLimit);
+    EXPECT_GT(mostWaiting, 0);
+    EXPECT_TRUE(client.Active());
+    std::printf("figure: %zu messages taken before a thousand were dropped\n", taken.size());
+
+    std::vector<std::uint8_t> received;
+    const std::size_t expected = taken.size() * 20;
+    EXPECT_TRUE(WaitFor([&] {
+        std::uint8_t buffer[65536];
+        for (ssize_t n; (n = recv(peer, buffer, sizeof buffer, 0)) > 0;) {
+            received.insert(received.end(), buffer, buffer + n);
+        }
+        return received.size() >= expected;
+    }));
+    ASSERT_EQ(received.size(), expected);
+    for (std::size_t k = 0; k < taken.size(); ++k) {
+        const auto message = Numbered(taken[k]);
+        if (!std::equal(message.begin(), message.end(), received.begin() + 20 * k)) {
+            ADD_FAILURE() << "message " << k << " of those received is not message " << taken[k];
+            break;
+        }
+    }
+    EXPECT_EQ(client.SendBacklog(), 0);
+    const auto next = Numbered(0);
+    EXPECT_EQ(client.SendBuf(next.data(), static_cast<int>(next.size())), 20);
+    client.Close();
+    close(peer);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTest>
 
 namespace pondrel {
 namespace {
@@ -255,18 +256,73 @@ TEST_P(ClientSocketReset, ResetByThePeerIsAFailureThatLeavesTheClientActive) {
 INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketReset, ::testing::ValuesIn(Resets),
                          pondrel::testing::CaseName{});
 
-// After a reset by notification the client stays active, and a send fails inside the call: the
-// client closes itself.
-TEST_F(ClientSocketTest, SendAfterANotifiedResetFailsInsideTheCall) {
-    Connect();
-    Reset(*peer);
-    ASSERT_TRUE(WaitFor([&] { return log.size() == 2; }));
-    EXPECT_EQ(client.SendBuf("touch", 5), -1);
-    EXPECT_FALSE(client.Active());
-    EXPECT_EQ(log, (std::vector<std::string>{
-                       "connect active", ErrorEntry(ErrorEvent::eeDisconnect, "active"),
-                       ErrorEntry(ErrorEvent::eeSend, "active"), "disconnect inactive"}));
+struct ReportedFailure {
+    const char* name;
+    bool insideASend; // otherwise the reset is reported by notification
+};
+
+// Test names and failures show the row's name.
+void PrintTo(const ReportedFailure& row, std::ostream* os) {
+    *os << row.name;
 }
+
+const ReportedFailure ReportedFailures[] = {
+    {"ByNotification", false},
+    {"InsideASend", true},
+};
+
+class ClientSocketOneReport : public ClientSocketTest,
+                              public ::testing::WithParamInterface<ReportedFailure> {};
+
+// The window shows a failure in a modal box from its error handler, and its timers go on sending
+// meanwhile. Once a failure is reported, the link takes nothing more and reports nothing more:
+// a failed link that stays active sends nothing until it is closed; one that failed inside a
+// send closes itself after the handler, as before.
+TEST_P(ClientSocketOneReport, FailedLinkTakesNothingAndReportsNothingMore) {
+    Connect();
+    std::vector<int> sentMeanwhile;
+    bool inHandler = false;
+    client.OnError = [this, &sentMeanwhile, &inHandler](ErrorEvent event, int& code) {
+        Note("error " + std::to_string(static_cast<int>(event)));
+        code = 0;
+        if (inHandler) {
+            return; // a second report, inside the first
+        }
+        inHandler = true;
+        sentMeanwhile.push_back(client.SendBuf("alive", 5));
+        QTest::qWait(100); // a box's event loop: the socket's own news of the reset comes now
+        sentMeanwhile.push_back(client.SendBuf("alive", 5));
+        EXPECT_EQ(client.ReceiveLength(), 0);
+        inHandler = false;
+    };
+    Reset(*peer);
+    if (GetParam().insideASend) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20)); // no event loop meanwhile
+        for (int i = 0; i < 3 && client.Active(); ++i) { // the first send may still be taken
+            client.SendBuf("touch", 5);
+        }
+    } else {
+        ASSERT_TRUE(WaitFor([&] { return log.size() >= 2; }));
+        EXPECT_EQ(client.SendBuf("touch", 5), 0); // after the handler too
+    }
+    QTest::qWait(100);
+
+    EXPECT_EQ(sentMeanwhile, (std::vector<int>{0, 0}));
+    if (GetParam().insideASend) {
+        EXPECT_EQ(log, (std::vector<std::string>{"connect active",
+                                                 ErrorEntry(ErrorEvent::eeSend, "active"),
+                                                 "disconnect inactive"}));
+        return;
+    }
+    EXPECT_EQ(log, (std::vector<std::string>{"connect active",
+                                             ErrorEntry(ErrorEvent::eeDisconnect, "active")}));
+    EXPECT_TRUE(client.Active());
+    client.Close();
+    EXPECT_EQ(log.back(), "disconnect inactive");
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, ClientSocketOneReport, ::testing::ValuesIn(ReportedFailures),
+                         pondrel::testing::CaseName{});
 
 // The peer resets the link; the client has not noticed yet when it sends, so the failure comes
 // inside the send: OnError, then the client closes itself before SendBuf returns.

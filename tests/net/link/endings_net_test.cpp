@@ -2,13 +2,19 @@
 // instrument 1 plays tests/golden/colour16.stream (a 480-pixel-wide screen) at 500 bytes a
 // second and then closes in order; instrument 2 resets the link after three packets of the same
 // stream; instrument 3 refuses every connection.
+//
+// HeldBox has a bed of its own, where instrument 1 sends a setup record and resets the link
+// about a second later, while the keep-alive runs.
 
 #include "tests/net/link/link_rig.h"
 #include "tests/support/case_name.h"
 #include "ui_main_form.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QTest>
 
 namespace pondrel::linktest {
@@ -87,6 +93,71 @@ TEST_P(LinkEnds, ToTheBlackNotConnectedLook) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, LinkEnds, ::testing::ValuesIn(Endings), testing::CaseName{});
+
+// The user leaves the message box of the reset open for longer than two keep-alive periods. The
+// reset is reported by notification; the box runs the event loop, and the keep-alive goes on
+// ticking behind it, but nothing more goes out on the failed link and no second box comes. After
+// the box the window shows the look of an error on an open link, and only the second press of
+// the connect button opens the dialog.
+//
+// Instrument 1 plays tests/golden/mono.stream at 32 bytes a second and resets after two
+// packets: the setup record at once, the reset about 1 s later with the second packet, midway
+// between the setup record and the first keep-alive, so that no keep-alive meets the reset on
+// the wire (a send that finds the reset before its notification fails inside the call, and the
+// client closes itself: another road).
+class HeldBox : public LinkWindowTest {};
+
+TEST_F(HeldBox, ResetWhileTheKeepAliveRunsRaisesOneBoxAndTheFirstPressOnlyCloses) {
+    constexpr int HoldMs = 5500;
+    const Target target = Instrument(1);
+    // The ticks of the keep-alive, and how many came while a box was open.
+    int ticks = 0;
+    int ticksBehindTheBox = 0;
+    auto keepAlive = form->ResTimer.OnTimer;
+    form->ResTimer.OnTimer = [&, keepAlive] {
+        ++ticks;
+        if (QApplication::activeModalWidget() != nullptr) {
+            ++ticksBehindTheBox;
+        }
+        keepAlive();
+    };
+    // The box runs inside the error handler.
+    long long boxMs = 0;
+    auto error = form->ClientSocket.OnError;
+    form->ClientSocket.OnError = [&, error](ErrorEvent event, int& code) {
+        QElapsedTimer shown;
+        shown.start();
+        error(event, code);
+        boxMs = shown.elapsed();
+    };
+    HoldBoxes(HoldMs);
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(target));
+    // The box's own event loop runs inside this wait.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !Boxes().empty(); }, PatienceMs));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; },
+                                HoldMs + PatienceMs));
+    std::printf("figure: the box was open for %lld ms; %d keep-alive ticks behind it\n", boxMs,
+                ticksBehindTheBox);
+    QTest::qWait(200); // time for a second box, had one been coming
+
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, ConnectFailed);
+    EXPECT_GE(ticksBehindTheBox, 2);
+    ExpectLook(*form, ErrorOnAnOpenLink, NotConnectedText);
+    ExpectBlack(*form);
+    const std::vector<TcpEvent> connection = LastConnection(target);
+    EXPECT_EQ(Events(connection, "received setup-reply").size(), 1u);
+    EXPECT_FALSE(Events(connection, "reset after 2 packets").empty());
+    EXPECT_TRUE(Events(connection, "received keep-alive").empty()) << "the reset came too late";
+
+    HoldBoxes(0);
+    EXPECT_EQ(PressConnect(Choice::Cancel).dialogs, 0);
+    ExpectLook(*form, NotConnected, NotConnectedText);
+    ExpectBlack(*form);
+    EXPECT_EQ(PressConnect(Choice::Cancel).dialogs, 1);
+    EXPECT_EQ(Boxes().size(), 1u);
+    std::printf("figure: %d keep-alive ticks in all\n", ticks);
+}
 
 } // namespace
 } // namespace pondrel::linktest

@@ -313,7 +313,12 @@ void LinkWindowTest::Poll() {
 
 void LinkWindowTest::Answer(QWidget* modal) {
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        testing::ModalDriver::Press(box, QMessageBox::Ok);
+        if (holdBoxesMs_ > 0) {
+            QTimer::singleShot(holdBoxesMs_, box,
+                               [box] { testing::ModalDriver::Press(box, QMessageBox::Ok); });
+        } else {
+            testing::ModalDriver::Press(box, QMessageBox::Ok);
+        }
         return;
     }
     auto* shown = qobject_cast<TZQSelectDlg*>(modal);

@@ -174,6 +174,9 @@ protected:
     void ConnectTo(const Target& target, Choice choice = Choice::Typed);
 
     const std::vector<testing::SeenBox>& Boxes() const { return boxes_; }
+    // From now on each message box is answered only once it has been shown for that long, as by
+    // a user who leaves it open; 0 (the default) answers at once.
+    void HoldBoxes(int milliseconds) { holdBoxesMs_ = milliseconds; }
 
     LinuxNetworkServices services;
     std::unique_ptr<TMainForm> form;
@@ -191,6 +194,7 @@ private:
     QTimer poll_;
     std::vector<QPointer<QWidget>> answered_;
     std::vector<testing::SeenBox> boxes_;
+    int holdBoxesMs_ = 0;
     Choice choice_ = Choice::Cancel;
     std::string address_;
     Press press_;

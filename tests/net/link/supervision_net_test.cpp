@@ -11,9 +11,14 @@
 #include "tests/net/link/link_rig.h"
 #include "ui_main_form.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
+#include <string>
+#include <unistd.h>
 
 #include <QTest>
 
@@ -108,6 +113,117 @@ TEST_F(WithoutTimeout, SilentLinkStaysAndNoKeepAliveIsSent) {
     EXPECT_FALSE(form->TimeoutTimer.Enabled());
     EXPECT_FALSE(form->ResTimer.Enabled());
     EXPECT_TRUE(Boxes().empty());
+}
+
+// --- An instrument that stops reading ---
+
+#ifdef __SANITIZE_ADDRESS__
+constexpr bool AddressSanitizerKeepsFreedMemory = true;
+#else
+constexpr bool AddressSanitizerKeepsFreedMemory = false;
+#endif
+
+// The resident memory of this process, in KiB.
+long long ResidentKiB() {
+    std::ifstream statm("/proc/self/statm");
+    long long size = 0;
+    long long resident = 0;
+    statm >> size >> resident;
+    return resident * (sysconf(_SC_PAGESIZE) / 1024);
+}
+
+// The bytes that the system holds unsent on this namespace's established connections to port
+// 2000 (the tx_queue of /proc/net/tcp).
+long long SystemSendQueue() {
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line); // the heading
+    long long queued = 0;
+    while (std::getline(table, line)) {
+        std::istringstream fields(line);
+        std::string slot, local, remote, state, queues;
+        if (!(fields >> slot >> local >> remote >> state >> queues)) {
+            continue;
+        }
+        if (remote.size() > 5 && remote.substr(remote.size() - 5) == ":07D0" && state == "01") {
+            queued += std::stoll(queues.substr(0, queues.find(':')), nullptr, 16);
+        }
+    }
+    return queued;
+}
+
+// Instrument 1 plays tests/golden/colour16.stream again and again, at 2000 bytes a second (a
+// packet well within every time-out), and never reads what the window sends. Touches go out
+// as fast as the window sends them, and keep-alives every 2 s: once the system's buffers are
+// full, what waits in the window stays within its bound, memory stays flat, and the link stays
+// up and drawn. The touches are the picture's press handler, called directly: filling the
+// buffers takes some hundred thousand of them, which real clicks would take minutes to make.
+class UnreadLink : public LinkWindowTest {};
+
+TEST_F(UnreadLink, MessagesBeyondWhatTheSystemHoldsAreDroppedAndTheLinkStays) {
+    const Target target = Instrument(1);
+    ASSERT_NO_FATAL_FAILURE(ConnectTo(target));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return form->ResTimer.Enabled(); }, PatienceMs));
+    int ticks = 0;
+    auto keepAlive = form->ResTimer.OnTimer;
+    form->ResTimer.OnTimer = [&, keepAlive] {
+        ++ticks;
+        keepAlive();
+    };
+    int mostWaiting = 0;
+    auto touches = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            form->ImgMouseDown(Qt::LeftButton, {}, i % 320, i % 240);
+            mostWaiting = std::max(mostWaiting, form->ClientSocket.SendBacklog());
+            if (i % 256 == 0) {
+                QCoreApplication::processEvents();
+            }
+        }
+    };
+
+    // Until the system takes no more and the window holds messages back, then as much again.
+    const long long startKiB = ResidentKiB();
+    int filling = 0;
+    while (form->ClientSocket.SendBacklog() == 0 && filling < 2'000'000) {
+        touches(1000);
+        filling += 1000;
+    }
+    ASSERT_GT(form->ClientSocket.SendBacklog(), 0) << "the system took every touch";
+    touches(filling);
+    const long long fullKiB = ResidentKiB();
+    const long long systemQueue = SystemSendQueue();
+
+    // Then 25 batches of 20000 touches (10 MB of messages), 200 ms apart: some 5 s, two
+    // keep-alive periods and more.
+    mostWaiting = 0;
+    for (int batch = 0; batch < 25; ++batch) {
+        touches(20000);
+        QTest::qWait(200);
+    }
+    const long long endKiB = ResidentKiB();
+    std::printf("figure: %d touches before the window held any back; the system held %lld "
+                "bytes unsent\n",
+                filling, systemQueue);
+    std::printf("figure: resident %lld KiB at the start, %lld KiB with the buffers full, %lld "
+                "KiB after 500000 touches more; at most %d bytes waited in the window; %d "
+                "keep-alive ticks\n",
+                startKiB, fullKiB, endKiB, mostWaiting, ticks);
+
+    EXPECT_LE(mostWaiting, ClientSocket::SendBacklogLimit);
+    // 500000 touches that waited would have taken 10 MB; allocator noise and the drawing stay far
+    // below 2 MB. Each message is built in a block of its own, and AddressSanitizer keeps freed
+    // blocks in its quarantine (up to 256 MB) instead of reusing them: there, resident memory
+    // tells nothing of what the window holds, and the backlog above is the measure.
+    if (!AddressSanitizerKeepsFreedMemory) {
+        EXPECT_LT(endKiB - fullKiB, 2048);
+    }
+    EXPECT_GE(ticks, 2);
+    // The link is up and still drawn: no message, the connected look, and no end on either side.
+    EXPECT_TRUE(Boxes().empty());
+    ExpectLook(*form, Connected, QStringLiteral("ZQ-62 No.258 に接続中"));
+    EXPECT_TRUE(form->TimeoutTimer.Enabled());
+    EXPECT_EQ(ClientEnded(LastConnection(target)), nullptr);
+    EXPECT_TRUE(Events(LastConnection(target), "send failed").empty());
 }
 
 } // namespace

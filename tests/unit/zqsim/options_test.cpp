@@ -21,6 +21,7 @@ TEST(TcpOptionsTest, DefaultsListenOnPort2000AndSendNothing) {
     EXPECT_EQ(options->tcp.rate, 0u);
     EXPECT_FALSE(options->tcp.after);
     EXPECT_EQ(options->tcp.then, Ending::Silent);
+    EXPECT_TRUE(options->tcp.reads);
 }
 
 TEST(TcpOptionsTest, EveryOptionSetsItsField) {
@@ -42,6 +43,7 @@ TEST(TcpOptionsTest, EveryOptionSetsItsField) {
     EXPECT_EQ(ParseOptions({"--refuse"}, error)->tcp.listening, Listening::Refuse);
     EXPECT_EQ(ParseOptions({"--blackhole"}, error)->tcp.listening, Listening::Blackhole);
     EXPECT_FALSE(ParseOptions({"--no-tcp"}, error)->tcp.enabled);
+    EXPECT_FALSE(ParseOptions({"--no-read"}, error)->tcp.reads);
 }
 
 struct BadCase {
