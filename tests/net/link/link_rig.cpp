@@ -165,7 +165,7 @@ int ArpRequestWatch::RequestsFor(const std::string& address) {
 }
 
 std::string GoldenStream(const std::string& name) {
-    return std::string(PONDREL_GOLDEN_DIR) + "/" + name + ".stream";
+    return testbed::Shared(std::string(PONDREL_GOLDEN_DIR) + "/" + name + ".stream");
 }
 
 std::uintmax_t FileSize(const std::string& path) {
@@ -179,7 +179,7 @@ Replayed Replay(const std::string& stream, const std::vector<std::string>& argum
     }
     const std::string out = folder.filePath(QStringLiteral("replay.bmp")).toStdString();
     const std::string sent = folder.filePath(QStringLiteral("replay.sent")).toStdString();
-    std::vector<std::string> words{PONDREL_REPLAY, "--sent=" + sent};
+    std::vector<std::string> words{testbed::Shared(PONDREL_REPLAY), "--sent=" + sent};
     words.insert(words.end(), arguments.begin(), arguments.end());
     words.push_back(stream);
     words.push_back(out);

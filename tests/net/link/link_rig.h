@@ -105,7 +105,8 @@ inline std::uint64_t TcpActiveOpens() {
 
 // --- Pictures ---
 
-// The golden stream of that name (tests/golden/NAME.stream): its path and its size.
+// The golden stream of that name (tests/golden/NAME.stream, or the bed's copy when the bed
+// shares the folder): its path and its size.
 std::string GoldenStream(const std::string& name);
 std::uintmax_t FileSize(const std::string& path);
 

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
@@ -194,6 +195,18 @@ std::vector<std::string> Zqsim::Log() const {
     return LogLines(log_);
 }
 
+std::string Shared(const std::string& path) {
+    if (checked.work.empty()) {
+        return path;
+    }
+    // The bed copies each share to the same absolute path below "shared".
+    const std::filesystem::path copy =
+        std::filesystem::path(checked.work) / "shared" /
+        std::filesystem::absolute(path).lexically_normal().relative_path();
+    std::error_code error;
+    return std::filesystem::exists(copy, error) ? copy.string() : path;
+}
+
 int RunNetTests(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (::testing::GTEST_FLAG(list_tests)) {
@@ -209,7 +222,15 @@ int RunNetTests(int argc, char** argv) {
         return 2;
     }
     checked = *bed;
-    return RUN_ALL_TESTS();
+    const int status = RUN_ALL_TESTS();
+    // A filter that matches no test (a test renamed, a pattern mistyped) would otherwise pass
+    // with nothing checked; GoogleTest knows what the filter selected only after the run.
+    if (::testing::UnitTest::GetInstance()->test_to_run_count() == 0) {
+        std::fprintf(stderr, "%s: the filter \"%s\" selects no test\n", argv[0],
+                     ::testing::GTEST_FLAG(filter).c_str());
+        return 1;
+    }
+    return status;
 }
 
 } // namespace pondrel::testbed

@@ -72,8 +72,14 @@ private:
     std::string log_;
 };
 
+// Where this process reads a file that the bed was given with --share, or a file inside a folder
+// given so: the bed's copy in its work folder, which every user may read. An unprivileged command
+// (--as-nobody) may not reach the checkout at all (a home folder of mode 0700), so what it opens
+// itself goes through here. The path itself when the bed holds no copy of it.
+std::string Shared(const std::string& path);
+
 // The main of a network test program: refuses to run any test outside the bed (listing them
-// is allowed), then runs them all.
+// is allowed), then runs the tests that the filter selects. A filter that selects none fails.
 int RunNetTests(int argc, char** argv);
 
 } // namespace pondrel::testbed
