@@ -1,9 +1,9 @@
 #include "about/about_box.h"
 
 #include "about/version_resource.h"
-#include "platform/form_font.h"
-#include "platform/resource_module.h"
-#include "platform/system_locale.h"
+#include "platform/qt/form_font.h"
+#include "platform/files/resource_module.h"
+#include "platform/files/system_locale.h"
 #include "ui_about_box.h"
 
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "about/version_resource.h"
 
-#include "platform/version_block.h"
+#include "platform/files/version_block.h"
 
 #include <array>
 #include <filesystem>

@@ -1,6 +1,6 @@
 #include "app/forms.h"
 
-#include "platform/application.h"
+#include "platform/qt/application.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "app/language.h"
 
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 
 #include <memory>
 

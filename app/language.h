@@ -4,7 +4,7 @@
 // or English from the resource module beside the program file; the choice is made once, at
 // start-up, by SelectResource, and forms and strings change together.
 
-#include "platform/system_locale.h"
+#include "platform/files/system_locale.h"
 
 #include <QString>
 

@@ -11,10 +11,10 @@
 #include "app/switches.h"
 #include "link/link_supervision.h"
 #include "link/packet_queue.h"
-#include "platform/client_socket.h"
-#include "platform/network_services.h"
-#include "platform/save_dialog.h"
-#include "platform/timer.h"
+#include "platform/qt/client_socket.h"
+#include "platform/net/network_services.h"
+#include "platform/qt/save_dialog.h"
+#include "platform/qt/timer.h"
 #include "render/renderer.h"
 
 #include <memory>

@@ -6,7 +6,7 @@
 // the NetworkServices it is given, keeps nothing, raises nothing (a failure is its plain
 // result) and blocks its caller until the system has answered.
 
-#include "platform/network_services.h"
+#include "platform/net/network_services.h"
 
 #include <array>
 #include <cstdint>

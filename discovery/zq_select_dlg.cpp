@@ -3,9 +3,9 @@
 #include "discovery/address_functions.h"
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
-#include "platform/application.h"
-#include "platform/form_font.h"
-#include "platform/message_box.h"
+#include "platform/qt/application.h"
+#include "platform/qt/form_font.h"
+#include "platform/qt/message_box.h"
 #include "ui_zq_select_dlg.h"
 
 #include <algorithm>

@@ -17,9 +17,9 @@
 // RunHandler, so an exception that leaves one (a failed rebinding of the socket, say) is shown
 // and the dialog stays open.
 
-#include "platform/network_services.h"
-#include "platform/sjis_encoding.h"
-#include "platform/udp_client.h"
+#include "platform/net/network_services.h"
+#include "platform/net/sjis_encoding.h"
+#include "platform/net/udp_client.h"
 
 #include <chrono>
 #include <cstdint>

@@ -1,6 +1,6 @@
 // Arbitrary bytes as an ARP reply, the first four naming the address asked for. The parser reads
 // only what is there, and what it gives is the reply's sender hardware field.
-#include "platform/arp_packet.h"
+#include "platform/net/arp_packet.h"
 
 #include <cstdlib>
 #include <cstring>

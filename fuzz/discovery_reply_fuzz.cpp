@@ -5,7 +5,7 @@
 // sort of the scan's lines orders them.
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
-#include "platform/sjis_encoding.h"
+#include "platform/net/sjis_encoding.h"
 
 #include <cstdio>
 #include <cstdlib>

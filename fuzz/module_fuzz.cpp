@@ -8,10 +8,10 @@
 // of readable memory, with gigabytes of unreadable memory on either side: any read outside it
 // ends the run.
 #include "about/version_resource.h"
-#include "platform/byte_source.h"
-#include "platform/resource_module.h"
-#include "platform/translation_file.h"
-#include "platform/version_block.h"
+#include "platform/files/byte_source.h"
+#include "platform/files/resource_module.h"
+#include "platform/files/translation_file.h"
+#include "platform/files/version_block.h"
 
 #include <cstdint>
 #include <cstdio>

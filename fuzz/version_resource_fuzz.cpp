@@ -1,8 +1,8 @@
 // Arbitrary bytes as a version block, and as a file that may carry one (an ELF program file or a
 // resource module). Every answer must come from inside the bytes, and every walk must end.
 #include "about/version_resource.h"
-#include "platform/resource_file.h"
-#include "platform/version_block.h"
+#include "platform/files/resource_file.h"
+#include "platform/files/version_block.h"
 
 #include <cstdint>
 #include <cstdlib>

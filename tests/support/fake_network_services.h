@@ -10,7 +10,7 @@
 //   net.AnswerArp(Ip(192, 168, 0, 21), {0x0A, 0x52, 0xE7, 0x03, 0x01, 0x2C});
 //   net.CacheNeighbour(Ip(192, 168, 0, 21), {0x0A, 0x52, 0xE7, 0x03, 0x01, 0x2C});
 
-#include "platform/network_services.h"
+#include "platform/net/network_services.h"
 
 #include <algorithm>
 #include <array>

@@ -4,7 +4,7 @@
 // program, as the program shows it outside a Japanese locale; without it, in Japanese.
 #include "about/about_box.h"
 #include "app/language.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/gui/platform/module_beside.h"
 
 #include <QApplication>

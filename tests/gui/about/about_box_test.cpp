@@ -1,6 +1,6 @@
 #include "about/about_box.h"
 #include "app/language.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/support/case_name.h"
 #include "tests/unit/about/elf_image.h"
 #include "tools/mkversion/version_writer.h"

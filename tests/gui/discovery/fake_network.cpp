@@ -1,6 +1,6 @@
 #include "tests/gui/discovery/fake_network.h"
 
-#include "platform/sjis_encoding.h"
+#include "platform/net/sjis_encoding.h"
 
 #include <algorithm>
 

@@ -8,9 +8,9 @@
 // scan's timing is exact and a test can check each wait against its bound.
 
 #include "discovery/address_functions.h"
-#include "platform/network_services.h"
+#include "platform/net/network_services.h"
 #include "discovery/zq_select_dlg.h"
-#include "platform/udp_client.h"
+#include "platform/net/udp_client.h"
 
 #include <chrono>
 #include <deque>

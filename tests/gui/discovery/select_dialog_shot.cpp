@@ -4,7 +4,7 @@
 // With MODULE (an English resource module) the dialog is in English, without it in Japanese.
 // The network is the tests' fakes: nothing is sent anywhere.
 #include "app/language.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/gui/discovery/fake_network.h"
 #include "tests/gui/platform/module_beside.h"
 #include "ui_zq_select_dlg.h"

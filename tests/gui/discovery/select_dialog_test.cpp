@@ -2,7 +2,7 @@
 // technology reads of it.
 
 #include "app/language.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/gui/discovery/dialog_rig.h"
 
 #include <gtest/gtest.h>

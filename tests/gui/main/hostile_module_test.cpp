@@ -4,7 +4,7 @@
 #include "about/about_box.h"
 #include "app/language.h"
 #include "app/main_form.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/gui/main/instrument.h"
 #include "tests/support/case_name.h"
 #include "ui_main_form.h"

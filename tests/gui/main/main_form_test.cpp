@@ -1,6 +1,6 @@
 #include "app/language.h"
 #include "app/main_form.h"
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 #include "tests/gui/main/instrument.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"

@@ -4,7 +4,7 @@
 // entry_test.cpp runs it.
 
 #include "app/main_form.h"
-#include "platform/application.h"
+#include "platform/qt/application.h"
 #include "tests/support/fake_network_services.h"
 #include "ui_main_form.h"
 

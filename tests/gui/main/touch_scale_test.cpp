@@ -3,7 +3,7 @@
 // 16 is at 10.67): the touch names the picture's pixel under the pointer, the whole part of its
 // position.
 
-#include "platform/picture.h"
+#include "platform/qt/picture.h"
 #include "tests/gui/main/instrument.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"

@@ -1,5 +1,5 @@
 #include "link/packet_queue.h"
-#include "platform/client_socket.h"
+#include "platform/qt/client_socket.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/numbered_packets.h"
 

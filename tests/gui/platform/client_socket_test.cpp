@@ -1,4 +1,4 @@
-#include "platform/client_socket.h"
+#include "platform/qt/client_socket.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 

@@ -1,4 +1,4 @@
-#include "platform/application.h"
+#include "platform/qt/application.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
 

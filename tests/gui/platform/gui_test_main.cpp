@@ -2,7 +2,7 @@
 // application object on the offscreen platform, unless the environment names another, then
 // every test.
 
-#include "platform/application.h"
+#include "platform/qt/application.h"
 
 #include <gtest/gtest.h>
 

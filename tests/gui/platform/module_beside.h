@@ -4,7 +4,7 @@
 // program's file, and the resource module `module` lies beside it under the program's name
 // (pondrel.ENU), where loading the language module looks for it.
 
-#include "platform/resource_module.h"
+#include "platform/files/resource_module.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "platform/save_dialog.h"
+#include "platform/qt/save_dialog.h"
 #include "tests/gui/platform/modal_driver.h"
 
 #include <gtest/gtest.h>

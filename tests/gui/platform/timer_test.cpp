@@ -1,4 +1,4 @@
-#include "platform/timer.h"
+#include "platform/qt/timer.h"
 #include "tests/gui/platform/modal_driver.h"
 
 #include <gtest/gtest.h>

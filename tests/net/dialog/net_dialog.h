@@ -4,8 +4,8 @@
 // UDP client, with a modal run driven from the event loop as the offscreen dialog tests drive it.
 
 #include "discovery/zq_select_dlg.h"
-#include "platform/linux_network_services.h"
-#include "platform/socket_udp_client.h"
+#include "platform/net/linux_network_services.h"
+#include "platform/net/socket_udp_client.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/net/platform/net_helpers.h"
 #include "ui_zq_select_dlg.h"

@@ -2,7 +2,7 @@
 
 #include "app/forms.h"
 #include "cg/cg.h"
-#include "platform/socket_udp_client.h"
+#include "platform/net/socket_udp_client.h"
 #include "tests/support/bmp_reader.h"
 #include "ui_main_form.h"
 #include "ui_zq_select_dlg.h"

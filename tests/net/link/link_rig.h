@@ -9,7 +9,7 @@
 #include "about/about_box.h"
 #include "app/main_form.h"
 #include "discovery/zq_select_dlg.h"
-#include "platform/linux_network_services.h"
+#include "platform/net/linux_network_services.h"
 #include "tests/gui/main/link_look.h"
 #include "tests/gui/platform/modal_driver.h"
 #include "tests/net/platform/net_helpers.h"

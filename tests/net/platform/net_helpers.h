@@ -2,10 +2,10 @@
 
 // Small helpers of the platform's network tests.
 
-#include "platform/linux_network_services.h"
-#include "platform/network_services.h"
-#include "platform/sjis_encoding.h"
-#include "platform/udp_client.h"
+#include "platform/net/linux_network_services.h"
+#include "platform/net/network_services.h"
+#include "platform/net/sjis_encoding.h"
+#include "platform/net/udp_client.h"
 #include "tests/net/support/testbed.h"
 
 #include <arpa/inet.h>

@@ -3,7 +3,7 @@
 // of our own (as root) and by the kernel's resolution (as an unprivileged user); and an
 // administrator's static entries, which stay on both paths.
 #include "discovery/address_functions.h"
-#include "platform/linux_network_services.h"
+#include "platform/net/linux_network_services.h"
 #include "tests/net/platform/net_helpers.h"
 #include "tests/support/case_name.h"
 

@@ -1,7 +1,7 @@
 // The main of the network tests of the program's windows: the program's application object on
 // the offscreen platform, then every test, inside the test bed only.
 
-#include "platform/application.h"
+#include "platform/qt/application.h"
 #include "tests/net/support/testbed.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "platform/byte_source.h"
+#include "platform/files/byte_source.h"
 #include "tests/support/case_name.h"
 
 #include <filesystem>

@@ -1,5 +1,5 @@
-#include "platform/resource_file.h"
-#include "platform/translation_file.h"
+#include "platform/files/resource_file.h"
+#include "platform/files/translation_file.h"
 #include "tests/support/case_name.h"
 
 #include <algorithm>

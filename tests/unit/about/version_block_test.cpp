@@ -1,7 +1,7 @@
 #include "about/version_resource.h"
-#include "platform/elf_section.h"
-#include "platform/resource_file.h"
-#include "platform/version_block.h"
+#include "platform/files/elf_section.h"
+#include "platform/files/resource_file.h"
+#include "platform/files/version_block.h"
 #include "tests/support/case_name.h"
 #include "tests/unit/about/elf_image.h"
 

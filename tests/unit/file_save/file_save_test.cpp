@@ -1,4 +1,4 @@
-#include "platform/file_save.h"
+#include "platform/files/file_save.h"
 #include "tests/support/case_name.h"
 #include "tests/support/save_conditions.h"
 

@@ -1,4 +1,4 @@
-#include "platform/arp_packet.h"
+#include "platform/net/arp_packet.h"
 #include "tests/support/case_name.h"
 
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 // What can be read of the machine's own tables without sending anything: the network tests
 // (tests/net) ask real neighbours.
-#include "platform/linux_network_services.h"
+#include "platform/net/linux_network_services.h"
 #include "tests/support/case_name.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "platform/sjis_encoding.h"
+#include "platform/net/sjis_encoding.h"
 #include "tests/unit/discovery/qstring_printer.h"
 
 #include <gtest/gtest.h>

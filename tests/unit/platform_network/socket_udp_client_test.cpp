@@ -1,7 +1,7 @@
 // The UDP client against a plain socket on loopback. Only 127.0.0.0/8 is ever addressed here;
 // broadcasts are tested in network namespaces (tests/net).
-#include "platform/sjis_encoding.h"
-#include "platform/socket_udp_client.h"
+#include "platform/net/sjis_encoding.h"
+#include "platform/net/socket_udp_client.h"
 #include "tests/support/case_name.h"
 
 #include <arpa/inet.h>
