@@ -44,8 +44,11 @@ void Check(bool condition, int line = __builtin_LINE()) {
     }
 }
 
-// Enough replies for the sort to move lines about; more would only make an input slower.
+// Enough replies for the sort to move lines about, and room for texts longer than any reply;
+// more would only make an input slower. (Datagrams of the largest size, where a cost beyond
+// linear would show, are discovery_reply_fuzz's part.) What lies beyond is not read.
 constexpr qsizetype MostReplies = 8;
+constexpr std::size_t LongestInput = 512;
 
 struct Reply {
     QString text;
@@ -331,7 +334,7 @@ const QStringList OldModelItems = {QStringLiteral("ZQ40"), QStringLiteral("OldMo
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    QByteArrayView input(data, static_cast<qsizetype>(size));
+    QByteArrayView input(data, static_cast<qsizetype>(std::min(size, LongestInput)));
 
     QStringList listed;
     std::vector<double> listedKeys;
