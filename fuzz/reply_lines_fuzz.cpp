@@ -11,9 +11,9 @@
 // A reply with a queried address is the answer to a query, any other one a reply to the scan.
 // A field that is left out takes its default: the sender a dotted address of the reply's
 // number, the options zeros; without a delimiter the reply is split by commas only. An empty
-// sender is a query that got no answer. The options are raw bytes: the zone, two bytes of the
-// serial, an item index (read by GetItem only when given) and two line positions (of the first
-// reply only, compared when given).
+// sender is a query that got no answer. The options are raw bytes: the zone (tested by IsInZone
+// when options are given), two bytes of the serial, an item index (read by GetItem only when
+// given) and two line positions (of the first reply only, compared when given).
 //
 // Under the sanitizers an allocation costs about as much as the rest of a small check, so each
 // reply goes one way, the scan's or the query's, the checks split a text once where they can,
@@ -349,11 +349,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             firstOptions = reply.options;
         }
 
-        HardwareAddress mac{};
-        mac[4] = static_cast<std::uint8_t>(reply.Option(1));
-        mac[5] = static_cast<std::uint8_t>(reply.Option(2));
-        const QString suffix = SerialSuffix(mac);
-        CheckSuffix(suffix, mac[4] * 256 + mac[5]);
+        // The suffix of serial 0, which most replies take, is made once.
+        static const QString suffixOfZero = SerialSuffix(HardwareAddress{});
+        QString suffix = suffixOfZero;
+        int serial = 0;
+        if (reply.options.size() > 1) {
+            HardwareAddress mac{};
+            mac[4] = static_cast<std::uint8_t>(reply.Option(1));
+            mac[5] = static_cast<std::uint8_t>(reply.Option(2));
+            suffix = SerialSuffix(mac);
+            serial = mac[4] * 256 + mac[5];
+        }
+        CheckSuffix(suffix, serial);
 
         const QString trimmed = TrimReply(text);
         CheckTrimmed(text, trimmed);
@@ -403,9 +410,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                     listedKeys.push_back(key);
                 }
             }
-            const int zone = reply.Option(0);
-            const bool inZone = IsInZone(reply.sender, zone);
-            Check(!octets || inZone == (octets->third == zone));
+            if (!reply.options.isEmpty()) {
+                const int zone = reply.Option(0);
+                const bool inZone = IsInZone(reply.sender, zone);
+                Check(!octets || inZone == (octets->third == zone));
+            }
         }
 
         if (end < 0) {
