@@ -67,12 +67,12 @@ void SjisEncoding::ConverterClose::operator()(void* converter) const {
 
 SjisEncoding::SjisEncoding() {
     // iconv_open reports a missing converter by (iconv_t)-1, which must never reach the deleter.
-    auto open = [](const char* to, const char* from) {
+    auto openConverter = [](const char* to, const char* from) {
         const iconv_t converter = iconv_open(to, from);
         return Converter(converter == NoConverter ? nullptr : converter);
     };
-    ToSjis = open("CP932", "UTF-8");
-    FromSjis = open("UTF-8", "CP932");
+    ToSjis = openConverter("CP932", "UTF-8");
+    FromSjis = openConverter("UTF-8", "CP932");
     if (ToSjis == nullptr || FromSjis == nullptr) {
         throw std::runtime_error("code page 932 is not available");
     }
