@@ -1,27 +1,16 @@
 #include "about/about_box.h"
 
-#include "about/version_resource.h"
-#include "platform/qt/form_font.h"
+#include "about/about_texts.h"
 #include "platform/files/resource_module.h"
 #include "platform/files/system_locale.h"
+#include "platform/qt/form_font.h"
 #include "ui_about_box.h"
 
-#include <QFileInfo>
+#include <QCoreApplication>
 #include <QMouseEvent>
 #include <QShowEvent>
 
 namespace pondrel {
-namespace {
-
-QString Text(const std::u16string& text) {
-    return QString::fromStdU16String(text);
-}
-
-std::u16string Wide(const QString& text) {
-    return text.toStdU16String();
-}
-
-} // namespace
 
 TAboutBox::TAboutBox(QWidget* owner) : QDialog(owner), ui(std::make_unique<Ui::TAboutBox>()) {
     ui->setupUi(this);
@@ -38,63 +27,20 @@ void TAboutBox::SetProgramIcon(const QIcon& icon) {
 }
 
 void TAboutBox::FormShow() {
-    const bool japanese = IsJapaneseLocale();
-
-    // The module is named like the program with the extension ".enu", matched without regard
-    // to case; outside Japanese, when it is not there, both readers read the program file.
-    const QString programPath = ProgramFilePath();
-    QString modulePath = ReplaceExtension(programPath, QStringLiteral("enu"));
-    if (!japanese) {
-        const QString found = FindFileIgnoringCase(QFileInfo(modulePath).absolutePath(),
-                                                   QFileInfo(modulePath).fileName());
-        modulePath = found.isEmpty() ? programPath : found;
+    const AboutTexts texts = ReadAboutTexts(
+        ProgramFilePath(), IsJapaneseLocale() ? AboutLocale::Japanese : AboutLocale::NotJapanese);
+    ui->ProductName->setText(texts.productName);
+    // Without a product version the form's own caption is put back at every showing, so that the
+    // identifier is not appended to what an earlier showing left.
+    const QString version = texts.version.isEmpty()
+                                ? QCoreApplication::translate("TAboutBox", "Version")
+                                : texts.version;
+    ui->Version->setText(version + texts.programId);
+    ui->FileVersion->setText(texts.fileVersion);
+    if (!texts.copyright.isEmpty()) {
+        ui->Copyright->setText(texts.copyright);
     }
-
-    const VersionResource program(Wide(programPath));
-    std::u16string productName, companyName, comments;
-    if (!japanese) {
-        const VersionResource module(Wide(modulePath));
-        productName = module.GetProductName();
-        companyName = module.GetCompanyName();
-        comments = module.GetComments();
-    }
-
-    if (productName.empty()) {
-        productName = program.GetProductName();
-    }
-    ui->ProductName->setText(Text(productName));
-
-    // An empty product version keeps the form's own text; it is put back at every showing so
-    // that the identifier below is not appended to what an earlier showing left.
-    ui->Version->setText(QCoreApplication::translate("TAboutBox", "Version"));
-    const std::u16string productVersion = program.GetProductVersion();
-    if (!productVersion.empty()) {
-        ui->Version->setText(QStringLiteral("Version ") + Text(productVersion));
-    }
-    ui->FileVersion->setText(Text(program.GetFileVersion()));
-    const std::u16string programId = program.GetProgramID();
-    if (!programId.empty()) {
-        ui->Version->setText(ui->Version->text() + QStringLiteral("[PID:") + Text(programId) +
-                             QStringLiteral("]"));
-    }
-
-    const std::u16string copyright = program.GetLegalCopyright();
-    if (!copyright.empty()) {
-        QString text = Text(copyright);
-        if (companyName.empty()) {
-            companyName = program.GetCompanyName();
-        }
-        if (!companyName.empty()) {
-            text += QStringLiteral("  ") + Text(companyName);
-        }
-        text += QStringLiteral("\nAll Right Reserved.");
-        ui->Copyright->setText(text);
-    }
-
-    if (comments.empty()) {
-        comments = program.GetComments();
-    }
-    ui->Comments->setText(Text(comments));
+    ui->Comments->setText(texts.comments);
     ui->FileVersion->hide();
 
     for (QLabel* label :

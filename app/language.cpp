@@ -19,17 +19,17 @@ struct TableEntry {
 
 // The Japanese texts are the source texts; the module translates them under these contexts.
 constexpr TableEntry StringTable[] = {
-    {_Connect, "Sres", QT_TRANSLATE_NOOP("Sres", "接続")},
-    {_DisConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "切断")},
-    {_NotConnected, "Sres", QT_TRANSLATE_NOOP("Sres", "未接続")},
-    {_GateWay, "Sres", QT_TRANSLATE_NOOP("Sres", "Gateway経由で%s")},
-    {_CantConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "%s には、接続できません")},
-    {_Connecting, "Sres", QT_TRANSLATE_NOOP("Sres", "%s に接続中")},
-    {_ConnectErr, "Sres", QT_TRANSLATE_NOOP("Sres", "接続できませんでした")},
-    {_MsgDlgWarning, "Platform", QT_TRANSLATE_NOOP("Platform", "警告")},
-    {_MsgDlgError, "Platform", QT_TRANSLATE_NOOP("Platform", "エラー")},
-    {_MsgDlgInformation, "Platform", QT_TRANSLATE_NOOP("Platform", "情報")},
-    {_MsgDlgConfirm, "Platform", QT_TRANSLATE_NOOP("Platform", "確認")},
+    {Str_Connect, "Sres", QT_TRANSLATE_NOOP("Sres", "接続")},
+    {Str_DisConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "切断")},
+    {Str_NotConnected, "Sres", QT_TRANSLATE_NOOP("Sres", "未接続")},
+    {Str_GateWay, "Sres", QT_TRANSLATE_NOOP("Sres", "Gateway経由で%s")},
+    {Str_CantConnect, "Sres", QT_TRANSLATE_NOOP("Sres", "%s には、接続できません")},
+    {Str_Connecting, "Sres", QT_TRANSLATE_NOOP("Sres", "%s に接続中")},
+    {Str_ConnectErr, "Sres", QT_TRANSLATE_NOOP("Sres", "接続できませんでした")},
+    {Str_MsgDlgWarning, "Platform", QT_TRANSLATE_NOOP("Platform", "警告")},
+    {Str_MsgDlgError, "Platform", QT_TRANSLATE_NOOP("Platform", "エラー")},
+    {Str_MsgDlgInformation, "Platform", QT_TRANSLATE_NOOP("Platform", "情報")},
+    {Str_MsgDlgConfirm, "Platform", QT_TRANSLATE_NOOP("Platform", "確認")},
 };
 
 // Qt's own Japanese texts, for its dialogs and buttons while the program speaks Japanese. It is

@@ -27,11 +27,14 @@ bool SelectResource(bool enuSwitch);
 // after SelectResource chose English the module's. An unknown id gives "".
 QString LoadResString(int id);
 
-inline constexpr int _Connect = 65520, _DisConnect = 65521, _NotConnected = 65522, _GateWay = 65523,
-                     _CantConnect = 65524, _Connecting = 65525, _ConnectErr = 65526;
+// The ids keep the string table's own names behind a "Str" prefix (Str_Connect is the table's
+// _Connect): a name that begins with an underscore and a capital letter is reserved in C++.
+inline constexpr int Str_Connect = 65520, Str_DisConnect = 65521, Str_NotConnected = 65522,
+                     Str_GateWay = 65523, Str_CantConnect = 65524, Str_Connecting = 65525,
+                     Str_ConnectErr = 65526;
 
 // The platform's own texts in the same table: the captions of message boxes.
-inline constexpr int _MsgDlgWarning = 65500, _MsgDlgError = 65501, _MsgDlgInformation = 65502,
-                     _MsgDlgConfirm = 65503;
+inline constexpr int Str_MsgDlgWarning = 65500, Str_MsgDlgError = 65501,
+                     Str_MsgDlgInformation = 65502, Str_MsgDlgConfirm = 65503;
 
 } // namespace pondrel

@@ -7,8 +7,8 @@
 #include "discovery/address_functions.h"
 #include "discovery/zq_select_dlg.h"
 #include "link/messages.h"
-#include "platform/qt/application.h"
 #include "platform/files/file_save.h"
+#include "platform/qt/application.h"
 #include "platform/qt/form_font.h"
 #include "platform/qt/message_box.h"
 #include "render/screenshot.h"
@@ -28,6 +28,9 @@ namespace {
 
 constexpr std::uint16_t InstrumentPort = 2000;
 
+// The width of the window, frame included, that the first status panel leaves to the second.
+constexpr int StatusPanelReserve = 120;
+
 // The string table's texts carry one "%s" for one text argument.
 QString FormatText(const QString& pattern, const QString& argument) {
     QString text = pattern;
@@ -45,7 +48,7 @@ void Send(pondrel::ClientSocket& socket, const OutgoingMessage& message) {
 } // namespace
 
 TMainForm::TMainForm(const Parameters& parameters, NetworkServices& services, QWidget* owner)
-    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()), services_(services) {
+    : QWidget(owner), ui(std::make_unique<Ui::TMainForm>()), Services(services) {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
@@ -57,10 +60,8 @@ TMainForm::TMainForm(const Parameters& parameters, NetworkServices& services, QW
     ConnectHandlers();
 
     // From here the steps follow the program's start-up order. Only the language's place matters
-    // (see below); the others keep theirs so that the order stays the known one, though StatusText
-    // is empty already, the empty caption of LtargetIP is overwritten at once, and the queue and
-    // the port could be set anywhere.
-    StatusText.clear();
+    // (see below); the others keep theirs so that the order stays the known one, though the queue
+    // and the port could be set anywhere.
     // The language comes before everything else that the constructor sets: the texts of the
     // English module replace the form file's, and must overwrite nothing of what follows.
     // Installing the module's translator only posts the language change to the forms; it is
@@ -68,16 +69,15 @@ TMainForm::TMainForm(const Parameters& parameters, NetworkServices& services, QW
     // once, and the later event applies the same texts again (Retranslate keeps the address).
     SelectResource(FindCmdLineSwitch(parameters, "enu"));
     Retranslate();
-    switches_ = ReadSwitches(parameters);
-    ui->LtargetIP->setText(QString());
-    ui->LtargetIP->setText(QString::fromStdString(switches_.PresetTargetAddress));
+    SwitchesInForce = ReadSwitches(parameters);
+    ui->LtargetIP->setText(QString::fromStdString(SwitchesInForce.PresetTargetAddress));
     // PacketList, the receive queue, is a member and starts empty.
-    SetStatus(LoadResString(_NotConnected));
+    SetStatus(LoadResString(Str_NotConnected));
     ui->ScreenShotBtn->setEnabled(false);
     ClientSocket.SetPort(InstrumentPort);
-    Drawing = std::make_unique<Renderer>(switches_.Render(), *this);
+    Drawing = std::make_unique<Renderer>(SwitchesInForce.Render(), *this);
     Supervision =
-        std::make_unique<LinkSupervision>(TimeoutTimer, ResTimer, switches_.NoTimeout, *this);
+        std::make_unique<LinkSupervision>(TimeoutTimer, ResTimer, SwitchesInForce.NoTimeout, *this);
 }
 
 TMainForm::~TMainForm() {
@@ -130,9 +130,9 @@ void TMainForm::SetStatus(const QString& text) {
 
 void TMainForm::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (QWindow* window = windowHandle(); window != nullptr && window != watchedWindow_) {
+    if (QWindow* window = windowHandle(); window != nullptr && window != WatchedWindow) {
         window->installEventFilter(this);
-        watchedWindow_ = window;
+        WatchedWindow = window;
     }
     if (!event->spontaneous()) {
         RunHandler([this] { FormShow(); });
@@ -171,7 +171,7 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
     if (watched == windowHandle() &&
         (event->type() == QEvent::Expose || event->type() == QEvent::Move ||
          event->type() == QEvent::Resize) &&
-        ui->StatusBar->PanelWidth(0) != OuterWidth() - 120) {
+        ui->StatusBar->PanelWidth(0) != OuterWidth() - StatusPanelReserve) {
         RunHandler([this] { StatusBarResize(); });
     }
     return QWidget::eventFilter(watched, event);
@@ -185,7 +185,7 @@ int TMainForm::OuterWidth() const {
 }
 
 void TMainForm::StatusBarResize() {
-    ui->StatusBar->SetPanelWidth(0, OuterWidth() - 120);
+    ui->StatusBar->SetPanelWidth(0, OuterWidth() - StatusPanelReserve);
 }
 
 // The screen size comes from the instrument. Like the platform that the program grew up on, the
@@ -231,10 +231,10 @@ void TMainForm::ConnectBtnClick() {
     // refused like a target that cannot be described.
     const QString description = address.isEmpty() ? QString() : GetTargetName(address);
     if (description.isEmpty()) {
-        ErrorBox(this, ErrorCaption(), FormatText(LoadResString(_CantConnect), address));
+        ErrorBox(this, ErrorCaption(), FormatText(LoadResString(Str_CantConnect), address));
         return;
     }
-    SetStatus(FormatText(LoadResString(_Connecting), description));
+    SetStatus(FormatText(LoadResString(Str_Connecting), description));
     CodePage = ZQSelectDlg->GetCodePage();
     ClientSocket.SetHost(address);
     ClientSocket.Open();
@@ -243,14 +243,14 @@ void TMainForm::ConnectBtnClick() {
 
 // Only a neighbour can answer ARP: an address outside every local subnet gets no request.
 QString TMainForm::GetTargetName(const QString& address) {
-    if (IsLocalSubnet(services_, address)) {
-        return GetModelName(services_, address);
+    if (IsLocalSubnet(Services, address)) {
+        return GetModelName(Services, address);
     }
-    return FormatText(LoadResString(_GateWay), address);
+    return FormatText(LoadResString(Str_GateWay), address);
 }
 
 void TMainForm::ClientSocketConnect() {
-    ui->ConnectBtn->setText(LoadResString(_DisConnect));
+    ui->ConnectBtn->setText(LoadResString(Str_DisConnect));
     ui->ConnectBtn->setEnabled(true);
     ui->ScreenShotBtn->setEnabled(true);
 }
@@ -258,16 +258,16 @@ void TMainForm::ClientSocketConnect() {
 void TMainForm::ClientSocketDisconnect() {
     ui->ScreenShotBtn->setEnabled(false);
     Supervision->Stop();
-    ui->ConnectBtn->setText(LoadResString(_Connect));
+    ui->ConnectBtn->setText(LoadResString(Str_Connect));
     ui->ConnectBtn->setEnabled(true);
-    SetStatus(LoadResString(_NotConnected));
+    SetStatus(LoadResString(Str_NotConnected));
     Drawing->FillBlack();
     ShowBackBuffer(Drawing->ScreenBmp);
     PacketList.DiscardPackets();
 }
 
 void TMainForm::ClientSocketError(ErrorEvent, int& errorCode) {
-    ShowMessage(this, LoadResString(_ConnectErr));
+    ShowMessage(this, LoadResString(Str_ConnectErr));
     errorCode = 0;
     ClientSocketDisconnect();
 }
@@ -332,7 +332,7 @@ void TMainForm::ScreenShotBtnClick() {
     }
     SaveToFile(SaveDialog.FileName,
                EncodeScreenshot(picture, Drawing->ScreenWidth, Drawing->ScreenHeight,
-                                Drawing->IsMono, switches_.Render()));
+                                Drawing->IsMono, SwitchesInForce.Render()));
 }
 
 } // namespace pondrel

@@ -11,8 +11,8 @@
 #include "app/switches.h"
 #include "link/link_supervision.h"
 #include "link/packet_queue.h"
-#include "platform/qt/client_socket.h"
 #include "platform/net/network_services.h"
+#include "platform/qt/client_socket.h"
 #include "platform/qt/save_dialog.h"
 #include "platform/qt/timer.h"
 #include "render/renderer.h"
@@ -43,7 +43,7 @@ public:
 
     // The switches read from the parameters: the link, the renderer and the screenshot follow
     // them, and the selection dialog is handed ZoneMode from here.
-    const Switches& ProgramSwitches() const { return switches_; }
+    const Switches& ProgramSwitches() const { return SwitchesInForce; }
 
     // The controls of the form file: Img, Panel1, Label1, LtargetIP, AboutBtn, ConnectBtn,
     // ScreenShotBtn, ExitBtn, StatusBar.
@@ -111,9 +111,10 @@ private:
     void ConnectHandlers();
     int OuterWidth() const;
 
-    Switches switches_;
-    NetworkServices& services_;
-    QPointer<QWindow> watchedWindow_; // the window system's window, watched for its frame
+    Switches SwitchesInForce;
+    NetworkServices& Services;
+    // The window system's window, watched for its frame.
+    QPointer<QWindow> WatchedWindow;
 };
 
 } // namespace pondrel

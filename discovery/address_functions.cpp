@@ -195,10 +195,10 @@ QString GetModelName(NetworkServices& services, const QString& address) {
     if (!GetMacAddress(services, address, mac)) {
         return QString();
     }
-    if (mac[0] == 0x0A && mac[1] == 0x6C && mac[2] == 0x3D) {
+    if (HasPrefix(mac, Zq85FamilyPrefix)) {
         return QStringLiteral("ZQ-85");
     }
-    if (mac[0] == 0x0A && mac[1] == 0x52 && mac[2] == 0xE7) {
+    if (HasPrefix(mac, OlderFamilyPrefix)) {
         QString name;
         switch (mac[3]) {
         case 1:

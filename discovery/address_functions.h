@@ -18,6 +18,18 @@ namespace pondrel {
 
 using HardwareAddress = std::array<std::uint8_t, 6>;
 
+// The first three bytes of the hardware addresses of the two instrument families: the older
+// instruments (ZQ-40 to ZQ-93, the fourth byte names the model) and the ZQ-85.
+using HardwarePrefix = std::array<std::uint8_t, 3>;
+inline constexpr HardwarePrefix OlderFamilyPrefix = {0x0A, 0x52, 0xE7};
+inline constexpr HardwarePrefix Zq85FamilyPrefix = {0x0A, 0x6C, 0x3D};
+
+// True when the hardware address begins with the prefix.
+constexpr bool HasPrefix(const HardwareAddress& hardwareAddress, const HardwarePrefix& prefix) {
+    return hardwareAddress[0] == prefix[0] && hardwareAddress[1] == prefix[1] &&
+           hardwareAddress[2] == prefix[2];
+}
+
 // The address of a dotted-decimal text in network byte order, as inet_addr reads it;
 // 255.255.255.255 for a text that is no address.
 Ipv4 InetAddr(const QString& text);

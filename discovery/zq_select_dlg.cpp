@@ -37,10 +37,6 @@ constexpr auto CollectionBound = 3s;
 constexpr qsizetype MaxLines = 256;
 constexpr auto DrainBound = 500ms;
 
-bool InInstrumentFamily(const HardwareAddress& hardwareAddress) {
-    return hardwareAddress[0] == 0x0A && hardwareAddress[1] == 0x52 && hardwareAddress[2] == 0xE7;
-}
-
 // The busy cursor for as long as it lives.
 class BusyCursor {
 public:
@@ -54,8 +50,9 @@ public:
 
 TZQSelectDlg::TZQSelectDlg(bool zoneMode, NetworkServices& services,
                            std::unique_ptr<UdpClient> udpClient, QWidget* owner)
-    : TZQSelectDlg(zoneMode, services, std::move(udpClient), &std::chrono::steady_clock::now,
-                   owner) {}
+    : TZQSelectDlg(
+          zoneMode, services, std::move(udpClient), [] { return std::chrono::steady_clock::now(); },
+          owner) {}
 
 TZQSelectDlg::TZQSelectDlg(bool zoneMode, NetworkServices& services,
                            std::unique_ptr<UdpClient> udpClient, Clock clock, QWidget* owner)
@@ -103,12 +100,12 @@ void TZQSelectDlg::ConnectHandlers() {
 }
 
 void TZQSelectDlg::AttachIPadrsChange() {
-    ipadrsChange_ = connect(ui->IPadrs, &QLineEdit::textChanged, this,
-                            [this] { RunHandler([this] { IPadrsChange(); }); });
+    IPadrsChangeConnection = connect(ui->IPadrs, &QLineEdit::textChanged, this,
+                                     [this] { RunHandler([this] { IPadrsChange(); }); });
 }
 
 void TZQSelectDlg::DetachIPadrsChange() {
-    disconnect(ipadrsChange_);
+    disconnect(IPadrsChangeConnection);
 }
 
 // Labels take the size of their text, in either language.
@@ -246,19 +243,6 @@ void TZQSelectDlg::ClearSelection() {
     ui->CBList->setCurrentIndex(-1);
 }
 
-bool TZQSelectDlg::IsInstrumentReply(const QString& text) {
-    return pondrel::IsInstrumentReply(text);
-}
-
-bool TZQSelectDlg::IsInZone(const QString& address, int zone) {
-    return pondrel::IsInZone(address, zone);
-}
-
-QString TZQSelectDlg::FormatLine(const QString& address, const QString& version,
-                                 const QString& tagSerial) {
-    return pondrel::FormatLine(address, version, tagSerial);
-}
-
 QString TZQSelectDlg::GetItem(int index) const {
     return pondrel::GetItem(SelectedLine, index);
 }
@@ -344,7 +328,7 @@ QString TZQSelectDlg::QueryVersion(const QString& address) {
         if (GetMacAddress(Services, address, hardwareAddress)) {
             suffix = SerialSuffix(hardwareAddress);
             // Something answers ARP there, but it is silent and none of the older instruments.
-            if (silent && !InInstrumentFamily(hardwareAddress)) {
+            if (silent && !HasPrefix(hardwareAddress, OlderFamilyPrefix)) {
                 return {};
             }
         }

@@ -88,10 +88,6 @@ public:
     // The code page that the instrument at the address answers to "codepage"; 0 for none.
     std::uint16_t QueryCodePage(const QString& address);
 
-    static bool IsInstrumentReply(const QString& text);
-    static bool IsInZone(const QString& address, int zone);
-    static QString FormatLine(const QString& address, const QString& version,
-                              const QString& tagSerial);
     // Items of SelectedLine: "" unless it cuts into exactly three items.
     QString GetItem(int index) const;
     QString GetModel() const;
@@ -124,7 +120,8 @@ private:
     const bool ZoneMode;
     NetworkServices& Services;
     Clock Now;
-    QMetaObject::Connection ipadrsChange_;
+    // The connection of IPadrsChange, cut while the program itself fills the address field.
+    QMetaObject::Connection IPadrsChangeConnection;
 };
 
 } // namespace pondrel

@@ -4,7 +4,7 @@ namespace pondrel {
 
 LinkSupervision::LinkSupervision(TimerControl& timeoutTimer, TimerControl& resTimer, bool noTimeout,
                                  LinkSupervisionHost& host)
-    : TimeoutTimer(timeoutTimer), ResTimer(resTimer), NoTimeout(noTimeout), host_(host) {}
+    : TimeoutTimer(timeoutTimer), ResTimer(resTimer), NoTimeout(noTimeout), Host(host) {}
 
 // Off first: switching on a running timer would not restart its count.
 void LinkSupervision::RestartTimeout() {
@@ -33,12 +33,12 @@ void LinkSupervision::Stop() {
 
 void LinkSupervision::TimeoutTimerTimer() {
     TimeoutTimer.SetEnabled(false);
-    host_.ConnectBtnClick();
+    Host.ConnectBtnClick();
 }
 
 // The keep-alive does not look at the link: only the disconnect handling stops it.
 void LinkSupervision::ResTimerTimer() {
-    host_.SendAlive();
+    Host.SendAlive();
 }
 
 } // namespace pondrel

@@ -54,7 +54,7 @@ private:
     TimerControl& TimeoutTimer;
     TimerControl& ResTimer;
     bool NoTimeout;
-    LinkSupervisionHost& host_;
+    LinkSupervisionHost& Host;
 };
 
 } // namespace pondrel

@@ -10,13 +10,13 @@ namespace pondrel {
 void PacketQueue::ClientSocketRead(ReceiveSource& socket) {
     // First the whole packets that a full queue left in the buffer.
     CutPackets();
-    heldSocket_ = nullptr;
+    HeldSocket = nullptr;
     // Each pass either reads at least one byte or stops, and after cutting with room in the
     // queue fewer than one item's worth of bytes stay buffered, so there is always room for the
     // next read.
     for (;;) {
         if (QueueFull()) {
-            heldSocket_ = &socket;
+            HeldSocket = &socket;
             break;
         }
         const int offered = socket.ReceiveLength();
@@ -56,7 +56,7 @@ void PacketQueue::CutPackets() {
         }
         auto item = std::make_unique<PacketItem>();
         std::copy_n(RecvBuf.begin(), total, item->bytes.begin());
-        items_.push_back(std::move(item));
+        PacketList.push_back(std::move(item));
 
         RecvLen -= total;
         if (RecvLen > 0) {
@@ -73,21 +73,21 @@ void PacketQueue::Drain(const std::function<void(bool enabled)>& switchTimer,
         const std::function<void(bool)>& switchTimer;
         ~TimerBackOn() { switchTimer(true); }
     } backOn{switchTimer};
-    while (!items_.empty()) {
-        std::unique_ptr<PacketItem> item = std::move(items_.front());
-        items_.pop_front();
+    while (!PacketList.empty()) {
+        std::unique_ptr<PacketItem> item = std::move(PacketList.front());
+        PacketList.pop_front();
         switchTimer(false);
         procPacket(*item);
     }
-    if (heldSocket_ != nullptr) {
-        ClientSocketRead(*heldSocket_);
+    if (HeldSocket != nullptr) {
+        ClientSocketRead(*HeldSocket);
     }
 }
 
 void PacketQueue::DiscardPackets() {
-    items_.clear();
+    PacketList.clear();
     RecvLen = 0;
-    heldSocket_ = nullptr;
+    HeldSocket = nullptr;
 }
 
 } // namespace pondrel

@@ -44,7 +44,7 @@ public:
     // same socket, since the socket does not announce those bytes again. That socket must
     // outlive the queue, or the next DiscardPackets.
     void ClientSocketRead(ReceiveSource& socket);
-    bool ReadHeldBack() const { return heldSocket_ != nullptr; }
+    bool ReadHeldBack() const { return HeldSocket != nullptr; }
 
     // The drain: while packets are queued, switches the drain timer off, interprets the oldest
     // and frees it; switches the timer on at the end. The item leaves the queue before it is
@@ -57,7 +57,7 @@ public:
     // Frees every queued item and forgets any partial packet: what a link going down leaves.
     void DiscardPackets();
 
-    std::size_t QueuedCount() const { return items_.size(); }
+    std::size_t QueuedCount() const { return PacketList.size(); }
     int BufferedLength() const { return RecvLen; }
     const std::uint8_t* BufferedBytes() const { return RecvBuf.data(); }
 
@@ -65,12 +65,14 @@ private:
     // Cuts as many whole packets as the buffer holds and the queue takes; empties the buffer on
     // a bad header.
     void CutPackets();
-    bool QueueFull() const { return items_.size() >= QueueLimit; }
+    bool QueueFull() const { return PacketList.size() >= QueueLimit; }
 
     std::array<std::uint8_t, RecvBufSize> RecvBuf{};
     int RecvLen = 0;
-    std::deque<std::unique_ptr<PacketItem>> items_; // the queued packets, oldest first
-    ReceiveSource* heldSocket_ = nullptr; // the socket of a read event held back by a full queue
+    // The queued packets, oldest first.
+    std::deque<std::unique_ptr<PacketItem>> PacketList;
+    // The socket of a read event held back by a full queue; nullptr when none is.
+    ReceiveSource* HeldSocket = nullptr;
 };
 
 } // namespace pondrel

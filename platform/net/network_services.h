@@ -1,9 +1,9 @@
 #pragma once
 
 // What the network-address functions need of the system: its IPv4 address table, its neighbour
-// (ARP) table, the deletion of one neighbour entry, and an ARP request. The Linux implementation
-// (platform/net/linux_network_services.h) asks the kernel; unit tests hand in a fake. Each call reads
-// the system afresh, keeps nothing, and blocks its caller until the system has answered.
+// (ARP) table, the deletion of one neighbour entry, and an ARP request. LinuxNetworkServices
+// (platform/net/linux_network_services.h) asks the kernel; unit tests hand in a fake. Each call
+// reads the system afresh, keeps nothing, and blocks its caller until the system has answered.
 
 #include <array>
 #include <cstdint>
@@ -20,7 +20,8 @@ using Ipv4 = std::uint32_t;
 struct AddressRow {
     Ipv4 address = 0;
     Ipv4 mask = 0;
-    // The interface's broadcast address; 0 where it has none. No caller reads it.
+    // The interface's broadcast address; 0 where it has none. GetLocalAddrList writes it into
+    // its lines, but nothing that the program decides depends on it.
     Ipv4 broadcast = 0;
 };
 

@@ -1,9 +1,8 @@
 #include "platform/net/sjis_encoding.h"
 
 #include <cerrno>
-#include <stdexcept>
-
 #include <iconv.h>
+#include <stdexcept>
 
 namespace pondrel {
 
@@ -62,36 +61,25 @@ std::size_t Utf8Length(unsigned char lead) {
 
 } // namespace
 
-struct SjisEncoding::Converters {
-    iconv_t toSjis = NoConverter;
-    iconv_t fromSjis = NoConverter;
-};
+void SjisEncoding::ConverterClose::operator()(void* converter) const {
+    iconv_close(static_cast<iconv_t>(converter));
+}
 
-SjisEncoding::SjisEncoding() : converters_(new Converters) {
-    converters_->toSjis = iconv_open("CP932", "UTF-8");
-    converters_->fromSjis = iconv_open("UTF-8", "CP932");
-    if (converters_->toSjis == NoConverter || converters_->fromSjis == NoConverter) {
-        this->~SjisEncoding();
+SjisEncoding::SjisEncoding() {
+    // iconv_open reports a missing converter by (iconv_t)-1, which must never reach the deleter.
+    auto openConverter = [](const char* to, const char* from) {
+        const iconv_t converter = iconv_open(to, from);
+        return Converter(converter == NoConverter ? nullptr : converter);
+    };
+    ToSjis = openConverter("CP932", "UTF-8");
+    FromSjis = openConverter("UTF-8", "CP932");
+    if (ToSjis == nullptr || FromSjis == nullptr) {
         throw std::runtime_error("code page 932 is not available");
     }
 }
 
-SjisEncoding::~SjisEncoding() {
-    if (converters_ == nullptr) {
-        return;
-    }
-    if (converters_->toSjis != NoConverter) {
-        iconv_close(converters_->toSjis);
-    }
-    if (converters_->fromSjis != NoConverter) {
-        iconv_close(converters_->fromSjis);
-    }
-    delete converters_;
-    converters_ = nullptr;
-}
-
 QByteArray SjisEncoding::GetBytes(const QString& text) const {
-    return Convert(converters_->toSjis, text.toUtf8(),
+    return Convert(static_cast<iconv_t>(ToSjis.get()), text.toUtf8(),
                    [](QByteArray& output, const char* at, std::size_t) {
                        output.append('?');
                        return Utf8Length(static_cast<unsigned char>(*at));
@@ -99,11 +87,11 @@ QByteArray SjisEncoding::GetBytes(const QString& text) const {
 }
 
 QString SjisEncoding::GetString(const QByteArray& bytes) const {
-    const QByteArray utf8 =
-        Convert(converters_->fromSjis, bytes, [](QByteArray& output, const char*, std::size_t) {
-            output.append("\xEF\xBF\xBD"); // U+FFFD
-            return std::size_t{1};
-        });
+    const QByteArray utf8 = Convert(static_cast<iconv_t>(FromSjis.get()), bytes,
+                                    [](QByteArray& output, const char*, std::size_t) {
+                                        output.append("\xEF\xBF\xBD"); // U+FFFD
+                                        return std::size_t{1};
+                                    });
     return QString::fromUtf8(utf8);
 }
 

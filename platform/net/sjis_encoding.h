@@ -3,6 +3,8 @@
 // The text encoding of code page 932 (Shift-JIS as Windows has it), through glibc's iconv:
 // every request to an instrument goes out as these bytes and every reply is read as them.
 
+#include <memory>
+
 #include <QByteArray>
 #include <QString>
 
@@ -12,7 +14,6 @@ class SjisEncoding {
 public:
     // Throws std::runtime_error when the system has no CP932 converter.
     SjisEncoding();
-    ~SjisEncoding();
 
     SjisEncoding(const SjisEncoding&) = delete;
     SjisEncoding& operator=(const SjisEncoding&) = delete;
@@ -27,8 +28,15 @@ public:
     QString GetString(const QByteArray& bytes) const;
 
 private:
-    struct Converters;
-    Converters* converters_;
+    // Closes an iconv converter.
+    struct ConverterClose {
+        void operator()(void* converter) const;
+    };
+    // One direction of the conversion; iconv_t is a pointer type, so it is held as one.
+    using Converter = std::unique_ptr<void, ConverterClose>;
+
+    Converter ToSjis;
+    Converter FromSjis;
 };
 
 } // namespace pondrel

@@ -127,7 +127,7 @@ public:
 protected:
     void changeEvent(QEvent* event) override {
         if (event->type() == QEvent::LanguageChange) {
-            textWhenChanged = LoadResString(_Connect);
+            textWhenChanged = LoadResString(Str_Connect);
         }
         QWidget::changeEvent(event);
     }
@@ -195,7 +195,7 @@ TEST_P(SelectResourceTest, ChoosesTheLanguage) {
         EXPECT_TRUE(ResourceModulePath().isEmpty());
     }
     // Forms and strings change together; Qt's own texts are Japanese while the program is.
-    EXPECT_EQ(LoadResString(_NotConnected),
+    EXPECT_EQ(LoadResString(Str_NotConnected),
               english ? QStringLiteral("Not connected") : QStringLiteral("未接続"));
     EXPECT_EQ(ErrorCaption(), english ? QStringLiteral("Error") : QStringLiteral("エラー"));
     EXPECT_EQ(QCoreApplication::translate("TMainForm", "キャプチャ"),
@@ -210,14 +210,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, SelectResourceTest, ::testing::ValuesIn(Selection
 TEST(StringTableTest, JapaneseTextsByIdAndNothingForOtherIds) {
     ReleaseResourceModule();
     const std::pair<int, const char*> table[] = {
-        {_Connect, "接続"},
-        {_DisConnect, "切断"},
-        {_NotConnected, "未接続"},
-        {_GateWay, "Gateway経由で%s"},
-        {_CantConnect, "%s には、接続できません"},
-        {_Connecting, "%s に接続中"},
-        {_ConnectErr, "接続できませんでした"},
-        {_MsgDlgError, "エラー"},
+        {Str_Connect, "接続"},
+        {Str_DisConnect, "切断"},
+        {Str_NotConnected, "未接続"},
+        {Str_GateWay, "Gateway経由で%s"},
+        {Str_CantConnect, "%s には、接続できません"},
+        {Str_Connecting, "%s に接続中"},
+        {Str_ConnectErr, "接続できませんでした"},
+        {Str_MsgDlgError, "エラー"},
     };
     for (const auto& [id, text] : table) {
         EXPECT_EQ(LoadResString(id), QString::fromUtf8(text)) << id;
@@ -267,7 +267,7 @@ TEST(TranslationTest, EveryFormTextAndStringHasAnEnglishText) {
         const QString text = LoadResString(id);
         if (!text.isEmpty()) {
             texts.push_back(
-                {id >= _Connect ? QStringLiteral("Sres") : QStringLiteral("Platform"), text});
+                {id >= Str_Connect ? QStringLiteral("Sres") : QStringLiteral("Platform"), text});
         }
     }
     ASSERT_GT(texts.size(), 15u);

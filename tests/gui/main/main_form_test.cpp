@@ -214,7 +214,7 @@ TEST_F(InEnglish, LanguageChangeArrivingAfterTheConstructorKeepsTargetAndStatus)
 // The form is re-read from the module before the constructor sets anything of its own.
 TEST_F(InEnglish, FormAndStatusComeFromTheModule) {
     EXPECT_EQ(form->ui->ConnectBtn->text(), QStringLiteral("Connect"));
-    EXPECT_EQ(form->ui->StatusBar->PanelText(0), LoadResString(_NotConnected));
+    EXPECT_EQ(form->ui->StatusBar->PanelText(0), LoadResString(Str_NotConnected));
     EXPECT_NE(form->ui->StatusBar->PanelText(0), QStringLiteral("未接続"));
     EXPECT_EQ(form->ui->LtargetIP->text(), QStringLiteral("10.1.2.3"));
     EXPECT_EQ(form->property("SaveDialogTitle").toString(), QStringLiteral("Capture Screenshot"));
