@@ -24,8 +24,7 @@ FileDescriptor OpenRegularFile(const std::filesystem::path& path, std::uint64_t&
         return descriptor;
     }
     struct stat status {};
-    if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode) ||
-        status.st_size < 0) {
+    if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
         return FileDescriptor();
     }
     size = static_cast<std::uint64_t>(status.st_size);
@@ -100,7 +99,8 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
         std::size_t done = 0;
         for (;;) {
-            const std::ptrdiff_t got = ReadAt(descriptor.get(), done, std::span(bytes).subspan(done));
+            const std::ptrdiff_t got =
+                ReadAt(descriptor.get(), done, std::span(bytes).subspan(done));
             if (got < 0) {
                 break;
             }

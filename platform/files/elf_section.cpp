@@ -10,10 +10,10 @@ namespace {
 
 // e_ident: the magic 0x7F 'E' 'L' 'F', then the class (32 or 64 bit) and the byte order of every
 // field after it.
-constexpr std::uint64_t IdentClass = 4; // EI_CLASS
-constexpr std::uint64_t IdentData = 5;  // EI_DATA
-constexpr std::uint8_t Class32 = 1;     // ELFCLASS32
-constexpr std::uint8_t Class64 = 2;     // ELFCLASS64
+constexpr std::uint64_t IdentClass = 4;  // EI_CLASS
+constexpr std::uint64_t IdentData = 5;   // EI_DATA
+constexpr std::uint8_t Class32 = 1;      // ELFCLASS32
+constexpr std::uint8_t Class64 = 2;      // ELFCLASS64
 constexpr std::uint8_t LittleEndian = 1; // ELFDATA2LSB
 constexpr std::uint8_t BigEndian = 2;    // ELFDATA2MSB
 
@@ -30,18 +30,18 @@ constexpr Field SectionTableOffset = {0x20, 0x28, 4, 8}; // e_shoff: where the s
 constexpr Field SectionEntrySize = {0x2E, 0x3A, 2, 2};   // e_shentsize: the size of one of them
 constexpr Field SectionCount = {0x30, 0x3C, 2, 2};       // e_shnum: how many (0: see section 0)
 constexpr Field SectionNamesIndex = {0x32, 0x3E, 2, 2};  // e_shstrndx: the section of their names
-constexpr std::uint64_t FileHeaderSize32 = 52;            // e_ehsize
+constexpr std::uint64_t FileHeaderSize32 = 52;           // e_ehsize
 constexpr std::uint64_t FileHeaderSize64 = 64;
 
 // The fields of a section header that the walk reads. sh_name (the offset of the section's name
 // in the names section) and sh_type come first in both classes; sh_flags and sh_addr, a word
 // each, come before sh_offset.
-constexpr std::uint64_t SectionName = 0;           // sh_name, 4 bytes
-constexpr std::uint64_t SectionType = 4;           // sh_type, 4 bytes
-constexpr Field SectionOffset = {16, 24, 4, 8};    // sh_offset: where its bytes are in the file
-constexpr Field SectionSize = {20, 32, 4, 8};      // sh_size: how many
-constexpr Field SectionLink = {24, 40, 4, 4};      // sh_link: for section 0, the real e_shstrndx
-constexpr std::uint64_t SectionHeaderSize32 = 40;  // the smallest e_shentsize of each class
+constexpr std::uint64_t SectionName = 0;          // sh_name, 4 bytes
+constexpr std::uint64_t SectionType = 4;          // sh_type, 4 bytes
+constexpr Field SectionOffset = {16, 24, 4, 8};   // sh_offset: where its bytes are in the file
+constexpr Field SectionSize = {20, 32, 4, 8};     // sh_size: how many
+constexpr Field SectionLink = {24, 40, 4, 4};     // sh_link: for section 0, the real e_shstrndx
+constexpr std::uint64_t SectionHeaderSize32 = 40; // the smallest e_shentsize of each class
 constexpr std::uint64_t SectionHeaderSize64 = 64;
 
 constexpr std::uint32_t SectionNoBits = 8;      // SHT_NOBITS: no bytes in the file

@@ -130,10 +130,10 @@ private:
     QString host_;
     std::uint16_t port_ = 0;
     bool active_ = false;
-    bool failed_ = false;     // a failure has been reported since the last Open or Close
+    bool failed_ = false;      // a failure has been reported since the last Open or Close
     FileDescriptor linkWatch_; // see WatchLink
-    unsigned generation_ = 0; // counts attempts; notifications of earlier ones are dropped
-    int inCall_ = 0;          // inside SendBuf or ReceiveBuf: failures are handled there
+    unsigned generation_ = 0;  // counts attempts; notifications of earlier ones are dropped
+    int inCall_ = 0;           // inside SendBuf or ReceiveBuf: failures are handled there
     bool callFailed_ = false;
     QAbstractSocket::SocketError callError_ = QAbstractSocket::UnknownSocketError;
     QString callErrorText_;
