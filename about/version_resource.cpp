@@ -1,5 +1,6 @@
 #include "about/version_resource.h"
 
+#include "base/byte_reader.h"
 #include "platform/files/version_block.h"
 
 #include <array>
@@ -17,8 +18,10 @@ std::size_t AlignUp4(std::size_t offset) {
     return (offset + 3) & ~std::size_t{3};
 }
 
-std::uint16_t Read16(std::span<const std::uint8_t> bytes, std::size_t offset) {
-    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+// The block's words are little-endian. Every caller has checked that the word lies inside the
+// node it reads; the read's own check turns a slip into a 0, never a byte outside.
+std::uint16_t Word(std::span<const std::uint8_t> bytes, std::size_t offset) {
+    return ReadLittleEndian16(bytes, offset).value_or(0);
 }
 
 struct Node {
@@ -40,22 +43,22 @@ std::optional<Node> ParseNode(std::span<const std::uint8_t> block, std::size_t b
     if (begin > limit || limit - begin < NodeHeaderSize) {
         return std::nullopt;
     }
-    const std::size_t length = Read16(block, begin);
+    const std::size_t length = Word(block, begin);
     if (length < NodeHeaderSize || length > limit - begin) {
         return std::nullopt;
     }
     Node node;
     node.begin = begin;
     node.end = begin + length;
-    node.valueLength = Read16(block, begin + 2);
-    node.type = Read16(block, begin + 4);
+    node.valueLength = Word(block, begin + 2);
+    node.type = Word(block, begin + 4);
     node.keyBegin = begin + NodeHeaderSize;
     std::size_t at = node.keyBegin;
     while (true) {
         if (node.end - at < 2) {
             return std::nullopt;
         }
-        if (Read16(block, at) == 0) {
+        if (Word(block, at) == 0) {
             break;
         }
         at += 2;
@@ -78,7 +81,7 @@ bool KeyMatches(std::span<const std::uint8_t> block, const Node& node, std::u16s
         return false;
     }
     for (std::size_t i = 0; i < key.size(); ++i) {
-        if (FoldAscii(static_cast<char16_t>(Read16(block, node.keyBegin + 2 * i))) !=
+        if (FoldAscii(static_cast<char16_t>(Word(block, node.keyBegin + 2 * i))) !=
             FoldAscii(key[i])) {
             return false;
         }
@@ -132,7 +135,7 @@ std::u16string VersionText(const VersionValue& value) {
     std::u16string text;
     const std::size_t units = std::min<std::size_t>(value.valueLength, value.bytes.size() / 2);
     for (std::size_t i = 0; i < units; ++i) {
-        const auto unit = static_cast<char16_t>(Read16(value.bytes, 2 * i));
+        const auto unit = static_cast<char16_t>(Word(value.bytes, 2 * i));
         if (unit == 0) {
             break;
         }
@@ -167,8 +170,8 @@ void VersionResource::Load(std::vector<std::uint8_t> block) {
     if (!translation || translation->bytes.size() < 4) {
         return;
     }
-    const std::uint16_t language = Read16(translation->bytes, 0);
-    const std::uint16_t codePage = Read16(translation->bytes, 2);
+    const std::uint16_t language = Word(translation->bytes, 0);
+    const std::uint16_t codePage = Word(translation->bytes, 2);
     static constexpr std::array<char16_t, 16> HexDigits = {u'0', u'1', u'2', u'3', u'4', u'5',
                                                            u'6', u'7', u'8', u'9', u'a', u'b',
                                                            u'c', u'd', u'e', u'f'};

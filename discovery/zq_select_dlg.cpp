@@ -1,5 +1,6 @@
 #include "discovery/zq_select_dlg.h"
 
+#include "base/deadline.h"
 #include "discovery/address_functions.h"
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
@@ -146,10 +147,9 @@ void TZQSelectDlg::Rebind(const QString& address) {
     IdUDPClient->SetActive(true);
 }
 
+// Rounded up (base/deadline.h): a stretch ends at its bound, not up to a millisecond before it.
 int TZQSelectDlg::MillisecondsLeft(std::chrono::steady_clock::time_point deadline) const {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Now());
-    return static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(
-        left.count(), 0, std::numeric_limits<int>::max()));
+    return MillisecondsUntil(deadline, Now());
 }
 
 void TZQSelectDlg::Scan() {

@@ -1,5 +1,7 @@
 #include "link/swap_setting.h"
 
+#include "base/byte_reader.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -104,9 +106,7 @@ void WriteHost32(std::uint8_t* field, std::uint32_t value) {
 }
 
 std::uint16_t ReadBigEndian16(const std::uint8_t* field) {
-    const std::uint16_t high = field[0];
-    const std::uint16_t low = field[1];
-    return static_cast<std::uint16_t>((high << 8) | low);
+    return ReadBigEndian16(std::span(field, 2), 0).value_or(0); // the field is two bytes long
 }
 
 } // namespace pondrel

@@ -7,6 +7,7 @@
 #include <limits>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace pondrel {
 
@@ -14,18 +15,17 @@ namespace {
 
 // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer, and a read of one
 // for its data. Regular files ignore it.
-int OpenRegularFile(const std::filesystem::path& path, std::uint64_t& size) {
-    int descriptor = -1;
+FileDescriptor OpenRegularFile(const std::filesystem::path& path, std::uint64_t& size) {
+    FileDescriptor descriptor;
     do {
-        descriptor = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (descriptor < 0 && errno == EINTR);
-    if (descriptor < 0) {
-        return -1;
+        descriptor.reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    } while (!descriptor.valid() && errno == EINTR);
+    if (!descriptor.valid()) {
+        return descriptor;
     }
     struct stat status {};
-    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
-        ::close(descriptor);
-        return -1;
+    if (::fstat(descriptor.get(), &status) != 0 || !S_ISREG(status.st_mode) || status.st_size < 0) {
+        return FileDescriptor();
     }
     size = static_cast<std::uint64_t>(status.st_size);
     return descriptor;
@@ -66,21 +66,12 @@ bool MemorySource::Read(std::uint64_t offset, std::span<std::uint8_t> out) const
     return true;
 }
 
-FileSource::~FileSource() {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-    }
-}
-
 bool FileSource::Open(const std::filesystem::path& path) {
-    if (descriptor_ >= 0) {
-        ::close(descriptor_);
-        descriptor_ = -1;
-        size_ = 0;
-    }
+    descriptor_.reset();
+    size_ = 0;
     std::uint64_t size = 0;
     descriptor_ = OpenRegularFile(path, size);
-    if (descriptor_ < 0) {
+    if (!descriptor_.valid()) {
         return false;
     }
     size_ = size;
@@ -88,17 +79,17 @@ bool FileSource::Open(const std::filesystem::path& path) {
 }
 
 bool FileSource::Read(std::uint64_t offset, std::span<std::uint8_t> out) const {
-    if (descriptor_ < 0 || offset > size_ || out.size() > size_ - offset) {
+    if (!descriptor_.valid() || offset > size_ || out.size() > size_ - offset) {
         return false;
     }
-    return ReadAt(descriptor_, offset, out) == static_cast<std::ptrdiff_t>(out.size());
+    return ReadAt(descriptor_.get(), offset, out) == static_cast<std::ptrdiff_t>(out.size());
 }
 
 std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::path& path,
                                                          std::size_t maxSize) {
     std::uint64_t size = 0;
-    const int descriptor = OpenRegularFile(path, size);
-    if (descriptor < 0) {
+    const FileDescriptor descriptor = OpenRegularFile(path, size);
+    if (!descriptor.valid()) {
         return std::nullopt;
     }
     // One byte more than allowed tells a file that holds more than its size says.
@@ -108,7 +99,8 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
         std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size) + 1);
         std::size_t done = 0;
         for (;;) {
-            const std::ptrdiff_t got = ReadAt(descriptor, done, std::span(bytes).subspan(done));
+            const std::ptrdiff_t got =
+                ReadAt(descriptor.get(), done, std::span(bytes).subspan(done));
             if (got < 0) {
                 break;
             }
@@ -124,7 +116,6 @@ std::optional<std::vector<std::uint8_t>> ReadRegularFile(const std::filesystem::
             bytes.resize(std::min(maxSize + 1, bytes.size() * 2 + 4096));
         }
     }
-    ::close(descriptor);
     return result;
 }
 

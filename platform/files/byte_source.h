@@ -8,6 +8,8 @@
 // under the name of a module. Both readers of files here open only what is a regular file once
 // links are followed, never wait in the open, and read no more than they were asked for.
 
+#include "base/file_descriptor.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -43,13 +45,12 @@ public:
     FileSource() = default;
     FileSource(const FileSource&) = delete;
     FileSource& operator=(const FileSource&) = delete;
-    ~FileSource() override;
     bool Open(const std::filesystem::path& path);
     std::uint64_t Size() const override { return size_; }
     bool Read(std::uint64_t offset, std::span<std::uint8_t> out) const override;
 
 private:
-    int descriptor_ = -1;
+    FileDescriptor descriptor_;
     std::uint64_t size_ = 0;
 };
 

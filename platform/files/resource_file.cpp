@@ -1,5 +1,8 @@
 #include "platform/files/resource_file.h"
 
+#include "base/byte_reader.h"
+
+#include <algorithm>
 #include <array>
 #include <deque>
 
@@ -30,14 +33,13 @@ struct Node {
 bool ReadBig(const ByteSource& file, std::uint64_t offset, std::size_t width,
              std::uint32_t& value) {
     std::array<std::uint8_t, 4> bytes{};
-    if (!file.Read(offset, std::span(bytes.data(), width))) {
+    const std::span field(bytes.data(), std::min(width, bytes.size()));
+    if (!file.Read(offset, field)) {
         return false;
     }
-    value = 0;
-    for (std::size_t i = 0; i < width; ++i) {
-        value = (value << 8) | bytes[i];
-    }
-    return true;
+    const auto read = ReadUnsigned(field, 0, width, ByteOrder::BigEndian);
+    value = static_cast<std::uint32_t>(read.value_or(0));
+    return read.has_value();
 }
 
 std::optional<Header> ReadHeader(const ByteSource& file) {

@@ -1,5 +1,6 @@
 #include "platform/files/translation_file.h"
 
+#include "base/byte_reader.h"
 #include "platform/files/resource_file.h"
 
 #include <algorithm>
@@ -39,19 +40,14 @@ constexpr std::uint8_t OpMask = 0x07, Equal = 0x01, Less = 0x02, LessOrEqual = 0
 
 using Bytes = std::span<const std::uint8_t>;
 
-// All numbers are big-endian; callers have checked that they lie inside.
+// All numbers are big-endian. The walks check that each lies inside before they read it, so the
+// reads' own check never fails here; were one to, its 0 would be read, never a byte outside.
 std::uint32_t Big16(Bytes bytes, std::size_t at) {
-    std::uint32_t value = bytes[at];
-    value = (value << 8) | bytes[at + 1];
-    return value;
+    return ReadBigEndian16(bytes, at).value_or(0);
 }
 
 std::uint32_t Big32(Bytes bytes, std::size_t at) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        value = (value << 8) | bytes[at + i];
-    }
-    return value;
+    return ReadBigEndian32(bytes, at).value_or(0);
 }
 
 struct Blocks {

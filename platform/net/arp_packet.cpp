@@ -1,5 +1,7 @@
 #include "platform/net/arp_packet.h"
 
+#include "base/byte_reader.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,12 +18,6 @@ constexpr std::size_t HeaderSize = 8;
 void PutBigEndian16(std::uint8_t* at, std::uint16_t value) {
     at[0] = static_cast<std::uint8_t>(value >> 8);
     at[1] = static_cast<std::uint8_t>(value & 0xFF);
-}
-
-std::uint16_t BigEndian16(const std::uint8_t* at) {
-    const auto high = static_cast<std::uint16_t>(at[0] << 8);
-    const auto low = static_cast<std::uint16_t>(at[1]);
-    return static_cast<std::uint16_t>(high | low);
 }
 
 } // namespace
@@ -48,8 +44,9 @@ std::optional<EthernetAddress> ParseArpReply(std::span<const std::uint8_t> packe
     const std::uint8_t* p = packet.data();
     const std::size_t hardwareLength = p[4];
     const std::size_t protocolLength = p[5];
-    if (BigEndian16(p) != HardwareEthernet || BigEndian16(p + 2) != ProtocolIpv4 ||
-        hardwareLength != 6 || protocolLength != 4 || BigEndian16(p + 6) != OperationReply) {
+    if (ReadBigEndian16(packet, 0) != HardwareEthernet ||
+        ReadBigEndian16(packet, 2) != ProtocolIpv4 || hardwareLength != 6 || protocolLength != 4 ||
+        ReadBigEndian16(packet, 6) != OperationReply) {
         return std::nullopt;
     }
     // Sender hardware and protocol address, then the target's pair.

@@ -1,5 +1,7 @@
 #include "platform/net/linux_network_services.h"
 
+#include "base/deadline.h"
+#include "base/file_descriptor.h"
 #include "platform/net/arp_packet.h"
 
 #include <algorithm>
@@ -35,24 +37,6 @@ constexpr auto ArpWait = std::chrono::milliseconds(1000);
 // Without a notification, the kernel's table is read again after this long all the same.
 constexpr auto KernelPollInterval = std::chrono::milliseconds(100);
 constexpr std::uint16_t DiscardPort = 9;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-
-    int get() const { return fd_; }
-    bool valid() const { return fd_ >= 0; }
-
-private:
-    int fd_;
-};
 
 struct LocalAddress {
     std::string device;
@@ -164,11 +148,6 @@ ArpAnswer AnswerOf(const std::uint8_t* hardware) {
     std::copy_n(hardware, 6, answer.bytes.begin());
     answer.length = 6;
     return answer;
-}
-
-int MillisecondsUntil(Clock::time_point deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return static_cast<int>(std::max<decltype(left)>(left, 0));
 }
 
 // Waits until fd is readable or the time is up; false when the time is up first.

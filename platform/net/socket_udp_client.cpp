@@ -1,5 +1,6 @@
 #include "platform/net/socket_udp_client.h"
 
+#include "base/deadline.h"
 #include "platform/net/sjis_encoding.h"
 
 #include <algorithm>
@@ -14,7 +15,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <system_error>
-#include <unistd.h>
+#include <utility>
 
 namespace pondrel {
 
@@ -93,16 +94,15 @@ void SocketUdpClient::Open() {
     if (!bound.empty() && ::inet_pton(AF_INET, bound.c_str(), &local.sin_addr) != 1) {
         throw UdpError("bind to " + bound + ": not an IPv4 address");
     }
-    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
+    FileDescriptor fd(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0));
+    if (!fd.valid()) {
         ThrowSystem("open", errno);
     }
-    if (::bind(fd, reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
+    if (::bind(fd.get(), reinterpret_cast<const sockaddr*>(&local), sizeof local) != 0) {
         const int error = errno;
-        ::close(fd);
         ThrowSystem("bind to " + (bound.empty() ? std::string("0.0.0.0") : bound), error);
     }
-    fd_ = fd;
+    fd_ = std::move(fd);
     try {
         SetSocketBroadcast(broadcastEnabled_);
     } catch (...) {
@@ -118,22 +118,19 @@ void SocketUdpClient::EnsureOpen() {
 }
 
 void SocketUdpClient::Close() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
-    }
+    fd_.reset();
 }
 
 void SocketUdpClient::SetSocketBroadcast(bool enabled) {
     const int value = enabled ? 1 : 0;
-    if (::setsockopt(fd_, SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
+    if (::setsockopt(fd_.get(), SOL_SOCKET, SO_BROADCAST, &value, sizeof value) != 0) {
         ThrowSystem("broadcast setting", errno);
     }
 }
 
 void SocketUdpClient::SendTo(const QByteArray& bytes, const sockaddr_in& destination) {
     const ssize_t sent =
-        ::sendto(fd_, bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
+        ::sendto(fd_.get(), bytes.constData(), static_cast<std::size_t>(bytes.size()), 0,
                  reinterpret_cast<const sockaddr*>(&destination), sizeof destination);
     if (sent < 0) {
         const int error = errno;
@@ -168,7 +165,7 @@ void SocketUdpClient::Broadcast(const QString& text, std::uint16_t port, const Q
             const int off = 0;
             (void)::setsockopt(fd, SOL_SOCKET, SO_BROADCAST, &off, sizeof off);
         }
-    } restore{fd_};
+    } restore{fd_.get()};
     SendTo(bytes, destination);
 }
 
@@ -182,10 +179,8 @@ bool SocketUdpClient::Receive(QByteArray& bytes, QString* peerAddress, std::uint
     EnsureOpen();
     const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(timeoutMs, 0));
     for (;;) {
-        const auto left =
-            std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        pollfd entry{fd_, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+        pollfd entry{fd_.get(), POLLIN, 0};
+        const int ready = ::poll(&entry, 1, MillisecondsUntil(deadline));
         if (ready < 0) {
             if (errno == EINTR) {
                 continue;
@@ -200,7 +195,7 @@ bool SocketUdpClient::Receive(QByteArray& bytes, QString* peerAddress, std::uint
         }
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t n = ::recvfrom(fd_, buffer_.data(), buffer_.size(), MSG_DONTWAIT,
+        const ssize_t n = ::recvfrom(fd_.get(), buffer_.data(), buffer_.size(), MSG_DONTWAIT,
                                      reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (n < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {

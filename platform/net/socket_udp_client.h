@@ -16,6 +16,7 @@
 // - UdpError carries the failed step and the system's message ("bind to 192.0.2.1: Cannot
 //   assign requested address"). A failure to open leaves the client closed.
 
+#include "base/file_descriptor.h"
 #include "platform/net/udp_client.h"
 
 #include <vector>
@@ -34,7 +35,7 @@ public:
     SocketUdpClient(const SocketUdpClient&) = delete;
     SocketUdpClient& operator=(const SocketUdpClient&) = delete;
 
-    bool Active() const override { return fd_ >= 0; }
+    bool Active() const override { return fd_.valid(); }
     void SetActive(bool active) override;
     QString BoundIP() const override { return boundIP_; }
     void SetBoundIP(const QString& address) override { boundIP_ = address; }
@@ -61,7 +62,7 @@ private:
     // Reads the next datagram into bytes; false when none came in time.
     bool Receive(QByteArray& bytes, QString* peerAddress, std::uint16_t* peerPort, int timeoutMs);
 
-    int fd_ = -1;
+    FileDescriptor fd_;
     QString boundIP_;
     bool broadcastEnabled_ = false;
     QString host_;

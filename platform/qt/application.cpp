@@ -21,6 +21,12 @@ Application::Application(int argc, char** argv)
         parameters_.push_back(QString::fromLocal8Bit(argv[i]).toStdString());
     }
     setFont(FormFont(11));
+    SetExceptionDisplay(&ShowException);
+}
+
+// No box can be shown once the application has gone.
+Application::~Application() {
+    SetExceptionDisplay(nullptr);
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

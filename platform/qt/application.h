@@ -3,12 +3,13 @@
 // The application object and the display of exceptions that leave the program's event handlers.
 // An exception that an event handler lets out is shown in a message box with its message, and
 // the program goes on; an exception of another kind than std::exception shows an empty message.
-// Our own handlers are entered through RunHandler, so that no exception has to travel through
-// Qt's code; the override of notify catches whatever reaches it all the same.
+// Our own handlers are entered through RunHandler (run_handler.h), whose display the application
+// is while it exists; the override of notify catches whatever reaches Qt all the same.
+
+#include "platform/qt/run_handler.h"
 
 #include <exception>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include <QApplication>
@@ -37,6 +38,7 @@ public:
     //
     // Every window gets the forms' font, so message boxes and the save dialog match the forms.
     Application(int argc, char** argv);
+    ~Application() override;
 
     // The parameters without the program's own path, in their order, as UTF-8.
     const std::vector<std::string>& ProgramParameters() const { return parameters_; }
@@ -56,16 +58,5 @@ private:
 // an error icon, one OK button) and returns when the user has closed it. The event loop runs
 // meanwhile.
 void ShowException(const std::exception_ptr& error);
-
-// Runs one event handler of the program; an exception that leaves it is shown and the caller
-// goes on.
-template <class Handler>
-void RunHandler(Handler&& handler) noexcept {
-    try {
-        std::forward<Handler>(handler)();
-    } catch (...) {
-        ShowException(std::current_exception());
-    }
-}
 
 } // namespace pondrel

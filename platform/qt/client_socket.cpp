@@ -1,6 +1,6 @@
 #include "platform/qt/client_socket.h"
 
-#include "platform/qt/application.h"
+#include "platform/qt/run_handler.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -109,16 +109,13 @@ void ClientSocket::WatchLink() {
     const qintptr descriptor = socket_.socketDescriptor();
     if (descriptor >= 0) {
         // Without it (no descriptor left) a reset looks like an orderly close, as Qt reports it.
-        linkWatch_ = fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0);
+        linkWatch_.reset(fcntl(static_cast<int>(descriptor), F_DUPFD_CLOEXEC, 0));
     }
 }
 
 // The socket itself ends with its last descriptor: from here on Qt's close is the real one.
 void ClientSocket::UnwatchLink() {
-    if (linkWatch_ >= 0) {
-        ::close(linkWatch_);
-        linkWatch_ = -1;
-    }
+    linkWatch_.reset();
 }
 
 // Qt reads a reset as the end of the stream: its read takes ECONNRESET (and so clears the
@@ -128,12 +125,12 @@ void ClientSocket::UnwatchLink() {
 // A reset that came after the FIN (the peer's answer to bytes that we sent after its close)
 // leaves EPIPE pending there; the peer had closed in order, and that close is what counts.
 bool ClientSocket::LinkWasReset() const {
-    if (linkWatch_ < 0) {
+    if (!linkWatch_.valid()) {
         return false;
     }
     int pending = 0;
     socklen_t size = sizeof pending;
-    if (getsockopt(linkWatch_, SOL_SOCKET, SO_ERROR, &pending, &size) != 0) {
+    if (getsockopt(linkWatch_.get(), SOL_SOCKET, SO_ERROR, &pending, &size) != 0) {
         return false;
     }
     if (pending == ECONNRESET) {
@@ -144,7 +141,7 @@ bool ClientSocket::LinkWasReset() const {
     }
     tcp_info info{};
     size = sizeof info;
-    return getsockopt(linkWatch_, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
+    return getsockopt(linkWatch_.get(), IPPROTO_TCP, TCP_INFO, &info, &size) == 0 &&
            info.tcpi_state == TCP_CLOSE;
 }
 

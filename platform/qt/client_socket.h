@@ -33,6 +33,7 @@
 //   when new bytes arrive, not again for bytes that a handler left unread: a reader that stops
 //   early must come back to ReceiveLength by itself.
 
+#include "base/file_descriptor.h"
 #include "link/packet_queue.h"
 
 #include <cstdint>
@@ -129,10 +130,10 @@ private:
     QString host_;
     std::uint16_t port_ = 0;
     bool active_ = false;
-    bool failed_ = false;     // a failure has been reported since the last Open or Close
-    int linkWatch_ = -1;      // see WatchLink
-    unsigned generation_ = 0; // counts attempts; notifications of earlier ones are dropped
-    int inCall_ = 0;          // inside SendBuf or ReceiveBuf: failures are handled there
+    bool failed_ = false;      // a failure has been reported since the last Open or Close
+    FileDescriptor linkWatch_; // see WatchLink
+    unsigned generation_ = 0;  // counts attempts; notifications of earlier ones are dropped
+    int inCall_ = 0;           // inside SendBuf or ReceiveBuf: failures are handled there
     bool callFailed_ = false;
     QAbstractSocket::SocketError callError_ = QAbstractSocket::UnknownSocketError;
     QString callErrorText_;

@@ -1,6 +1,6 @@
 #include "platform/qt/timer.h"
 
-#include "platform/qt/application.h"
+#include "platform/qt/run_handler.h"
 
 namespace pondrel {
 

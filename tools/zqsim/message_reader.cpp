@@ -1,5 +1,6 @@
 #include "tools/zqsim/message_reader.h"
 
+#include "base/byte_reader.h"
 #include "tools/zqsim/log.h"
 
 #include <algorithm>
@@ -12,12 +13,12 @@ namespace {
 constexpr std::size_t RecordSize = 12; // command, a, b, reserved, c
 constexpr std::size_t GarbageShown = 16;
 
+// The wire's numbers are big-endian; the callers have the whole field in hand.
 std::uint32_t Big(std::string_view bytes, std::size_t at, std::size_t size) {
-    std::uint32_t value = 0;
-    for (std::size_t i = 0; i < size; ++i) {
-        value = value * 256u + static_cast<unsigned char>(bytes[at + i]);
-    }
-    return value;
+    const std::span<const std::uint8_t> span(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                                             bytes.size());
+    return static_cast<std::uint32_t>(
+        pondrel::ReadUnsigned(span, at, size, pondrel::ByteOrder::BigEndian).value_or(0));
 }
 
 const char* Name(std::uint32_t command) {

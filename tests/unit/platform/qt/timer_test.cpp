@@ -1,5 +1,5 @@
 #include "platform/qt/timer.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/unit/platform/qt/event_loop.h"
 
 #include <gtest/gtest.h>
 

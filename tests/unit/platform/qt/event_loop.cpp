@@ -1,0 +1,43 @@
+#include "tests/unit/platform/qt/event_loop.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+
+namespace pondrel::testing {
+
+namespace {
+
+// Qt keeps the arguments for the application's lifetime; the program's name alone will do.
+int argumentCount = 1;
+char programName[] = "platform_qt_tests";
+char* arguments[] = {programName, nullptr};
+
+class CoreApplication final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        application_ = std::make_unique<QCoreApplication>(argumentCount, arguments);
+    }
+    void TearDown() override { application_.reset(); }
+
+private:
+    std::unique_ptr<QCoreApplication> application_;
+};
+
+// Registered while the executable starts, before GoogleTest's main runs the tests.
+[[maybe_unused]] ::testing::Environment* const environment =
+    ::testing::AddGlobalTestEnvironment(new CoreApplication);
+
+} // namespace
+
+bool WaitFor(const std::function<bool()>& done) {
+    QDeadlineTimer limit(20000);
+    while (!done() && !limit.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    }
+    return done();
+}
+
+} // namespace pondrel::testing
