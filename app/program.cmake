@@ -3,13 +3,9 @@ add_library(pondrel_main_form STATIC
     forms.h forms.cpp
     main_form.h main_form.cpp
     "${PROJECT_SOURCE_DIR}/resources/main_form.ui")
-set_target_properties(pondrel_main_form PROPERTIES
-    AUTOMOC ON
-    AUTOUIC ON
-    AUTOUIC_SEARCH_PATHS "${PROJECT_SOURCE_DIR}/resources")
-# The form's controls (ui_main_form.h) are part of the window's interface: tests reach them.
-target_include_directories(pondrel_main_form PUBLIC "${PROJECT_SOURCE_DIR}"
-    "${CMAKE_CURRENT_BINARY_DIR}/pondrel_main_form_autogen/include")
+# The form's controls (ui_main_form.h) are part of the window's interface: a test that reaches
+# them includes the header, which AUTOUIC makes for it from the same form.
+target_include_directories(pondrel_main_form PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(pondrel_main_form
     PUBLIC pondrel_platform_widgets pondrel_render pondrel_bmp pondrel_language
         pondrel_switches pondrel_link pondrel_about_ui pondrel_select_dialog pondrel_discovery

@@ -14,14 +14,17 @@ if(PONDREL_GUI)
     # pondrel_resource_module(TARGET OUTPUT file VERSION description [TRANSLATIONS ts ...])
     # A resource module: a Qt binary resource file with the version block at version/pondrel.ver
     # and each translation, compiled by Qt's lrelease from NAME.ts into NAME.qm in the current
-    # binary folder, at translations/NAME.qm; everything stored uncompressed.
+    # binary folder, at translations/NAME.qm; everything stored uncompressed, as the program's
+    # reader (platform/files/resource_file.h) refuses compressed entries.
     function(pondrel_resource_module target)
         cmake_parse_arguments(ARG "" "OUTPUT;VERSION" "TRANSLATIONS" ${ARGN})
         set(work "${CMAKE_CURRENT_BINARY_DIR}/${target}")
-        add_custom_target(${target} ALL DEPENDS "${ARG_OUTPUT}")
+        # The translations belong to a target of their own: Qt's lrelease step needs one that
+        # exists, and the module's target is made only from the list of its files.
         set(qm_files "")
         if(ARG_TRANSLATIONS)
-            qt_add_lrelease(${target} TS_FILES ${ARG_TRANSLATIONS} OPTIONS -silent
+            add_custom_target(${target}_translations)
+            qt_add_lrelease(${target}_translations TS_FILES ${ARG_TRANSLATIONS} OPTIONS -silent
                 QM_FILES_OUTPUT_VARIABLE qm_files)
         endif()
         pondrel_version_block("${ARG_VERSION}" "${work}/pondrel.ver")
@@ -30,12 +33,15 @@ if(PONDREL_GUI)
             get_filename_component(name "${qm}" NAME)
             string(APPEND entries "    <file alias=\"translations/${name}\">${qm}</file>\n")
         endforeach()
+        # Qt 6.4's qt_add_binary_resources reads its files from a .qrc: the list is written here,
+        # with the names that the program looks up.
         file(WRITE "${work}/module.qrc"
             "<!DOCTYPE RCC>\n<RCC version=\"1.0\">\n<qresource prefix=\"/\">\n${entries}</qresource>\n</RCC>\n")
-        add_custom_command(OUTPUT "${ARG_OUTPUT}"
-            COMMAND Qt6::rcc --binary --no-compress "${work}/module.qrc" -o "${ARG_OUTPUT}"
-            DEPENDS "${work}/module.qrc" "${work}/pondrel.ver" ${qm_files}
-            COMMENT "Resource module ${ARG_OUTPUT}"
-            VERBATIM)
+        qt_add_binary_resources(${target} "${work}/module.qrc"
+            DESTINATION "${ARG_OUTPUT}"
+            OPTIONS --no-compress)
+        if(ARG_TRANSLATIONS)
+            add_dependencies(${target} ${target}_translations)
+        endif()
     endfunction()
 endif()

@@ -1,7 +1,8 @@
 #pragma once
 
 // Writes VS_VERSIONINFO blocks: from a tree of nodes, and from the small text description kept in
-// resources/version/. The build uses it through mkversion; tests use it to make blocks.
+// resources/version/ (NAME.ver.in, into which the build writes the project's version). The build
+// uses it through mkversion; tests use it to make blocks.
 //
 // The description is UTF-8, one "key = value" per line, '#' starting a comment line:
 //

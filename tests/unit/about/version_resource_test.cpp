@@ -25,7 +25,7 @@ std::string ReadText(const std::string& path) {
 
 TEST(VersionResourceTest, ProgramBlockAnswersFromTheTableNamedInCapitals) {
     const VersionResource reader(
-        BlockFrom(ReadText(PONDREL_SOURCE_DIR "/resources/version/pondrel.ver")));
+        BlockFrom(ReadText(PONDREL_BINARY_DIR "/resources/version/pondrel.ver")));
     EXPECT_EQ(reader.CurrentTranslation(), u"041103a4");
     EXPECT_EQ(reader.GetProductName(), u"Pondrel");
     EXPECT_EQ(reader.GetProductVersion(), u"2.2.0");
@@ -38,7 +38,7 @@ TEST(VersionResourceTest, ProgramBlockAnswersFromTheTableNamedInCapitals) {
 
     // The fixed part: file version 2.2.0.1, product version 2.2.0.0.
     const std::vector<std::uint8_t> block =
-        BlockFrom(ReadText(PONDREL_SOURCE_DIR "/resources/version/pondrel.ver"));
+        BlockFrom(ReadText(PONDREL_BINARY_DIR "/resources/version/pondrel.ver"));
     const auto fixed = QueryVersionValue(block, u"\\");
     ASSERT_TRUE(fixed);
     ASSERT_EQ(fixed->bytes.size(), 52u);
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, DamagedBlockTest, ::testing::ValuesIn(DamagedCase
 
 TEST(DamagedBlockTest, EveryCutAndEveryOverwrittenByteOfARealBlockStaysInside) {
     const std::vector<std::uint8_t> block =
-        BlockFrom(ReadText(PONDREL_SOURCE_DIR "/resources/version/pondrel.ver"));
+        BlockFrom(ReadText(PONDREL_BINARY_DIR "/resources/version/pondrel.ver"));
     for (std::size_t size = 0; size < block.size(); ++size) {
         const VersionResource reader(std::vector<std::uint8_t>(
             block.begin(), block.begin() + static_cast<std::ptrdiff_t>(size)));
