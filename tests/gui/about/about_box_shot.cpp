@@ -5,7 +5,7 @@
 #include "about/about_box.h"
 #include "app/language.h"
 #include "platform/files/resource_module.h"
-#include "tests/gui/platform/module_beside.h"
+#include "tests/support/qt/module_beside.h"
 
 #include <QApplication>
 #include <QStyle>

@@ -3,10 +3,10 @@
 
 #include "app/main_form.h"
 #include "cg/cg.h"
-#include "tests/gui/main/instrument.h"
-#include "tests/gui/main/link_look.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/gui/app/instrument.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/link_look.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_main_form.h"
 #include "ui_zq_select_dlg.h"
 

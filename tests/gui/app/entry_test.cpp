@@ -1,6 +1,6 @@
 #include "app/forms.h"
-#include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,7 +1,7 @@
-#include "tests/gui/main/instrument.h"
+#include "tests/gui/app/instrument.h"
 
 #include "link/record_writer.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_main_form.h"
 
 #include <cstdio>

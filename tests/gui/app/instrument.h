@@ -6,7 +6,7 @@
 
 #include "app/forms.h"
 #include "app/main_form.h"
-#include "tests/gui/discovery/dialog_rig.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

@@ -1,9 +1,9 @@
 #include "app/language.h"
 #include "app/main_form.h"
 #include "platform/files/resource_module.h"
-#include "tests/gui/main/instrument.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/gui/app/instrument.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_main_form.h"
 
 #include <algorithm>

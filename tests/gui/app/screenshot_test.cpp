@@ -1,7 +1,7 @@
 #include "app/main_form.h"
-#include "tests/gui/main/instrument.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/gui/app/instrument.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/modal_driver.h"
 #include "tests/support/save_conditions.h"
 #include "ui_main_form.h"
 

@@ -4,9 +4,9 @@
 // position.
 
 #include "platform/qt/picture.h"
-#include "tests/gui/main/instrument.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/gui/app/instrument.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_main_form.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 // The modal run: choosing a line, typing an address, the query of a typed address, the code
 // page of a ZQ85 instrument and the error boxes.
 
-#include "tests/gui/discovery/dialog_rig.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <gtest/gtest.h>
 

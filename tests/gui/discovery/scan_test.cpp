@@ -1,8 +1,8 @@
 // The discovery scan: the bound address, the replies it lists and in which order, the zone
 // filter, its failures and its bounds.
 
-#include "tests/gui/discovery/dialog_rig.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <gtest/gtest.h>
 

@@ -5,8 +5,8 @@
 // The network is the tests' fakes: nothing is sent anywhere.
 #include "app/language.h"
 #include "platform/files/resource_module.h"
-#include "tests/gui/discovery/fake_network.h"
-#include "tests/gui/platform/module_beside.h"
+#include "tests/support/qt/fake_network.h"
+#include "tests/support/qt/module_beside.h"
 #include "ui_zq_select_dlg.h"
 
 #include <QAbstractItemView>

@@ -1,7 +1,7 @@
 #include "link/packet_queue.h"
 #include "platform/qt/client_socket.h"
-#include "tests/gui/platform/modal_driver.h"
 #include "tests/support/numbered_packets.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

@@ -1,6 +1,6 @@
 #include "platform/qt/client_socket.h"
-#include "tests/gui/platform/modal_driver.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <chrono>
 #include <gtest/gtest.h>

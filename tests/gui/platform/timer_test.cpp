@@ -1,5 +1,5 @@
 #include "platform/qt/timer.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Where the PC and the instruments sit: the local address that the scan binds to when the PC has
 // three or more, the link by which its broadcast then leaves, and the order and zones of
 // instruments in different third octets. As root: the tests shape the bed's hosts.
-#include "tests/net/dialog/net_dialog.h"
+#include "tests/net/discovery/net_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "tests/net/dialog/net_dialog.h"
+#include "tests/net/discovery/net_dialog.h"
 
 #include <spawn.h>
 #include <stdexcept>

@@ -6,8 +6,8 @@
 #include "discovery/zq_select_dlg.h"
 #include "platform/net/linux_network_services.h"
 #include "platform/net/socket_udp_client.h"
-#include "tests/gui/platform/modal_driver.h"
-#include "tests/net/platform/net_helpers.h"
+#include "tests/support/net/net_helpers.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_zq_select_dlg.h"
 
 #include <functional>

@@ -1,7 +1,8 @@
-// The scan and the query of a typed address against the scene of tests/net/dialog/CMakeLists.txt,
-// on whichever way of asking ARP this process has: the same tests run as root (the dialog's own
-// ARP requests on a packet socket) and as a user without rights (the kernel resolves).
-#include "tests/net/dialog/net_dialog.h"
+// The scan and the query of a typed address against the scene of
+// tests/net/discovery/CMakeLists.txt, on whichever way of asking ARP this process has: the same
+// tests run as root (the dialog's own ARP requests on a packet socket) and as a user without
+// rights (the kernel resolves).
+#include "tests/net/discovery/net_dialog.h"
 #include "tests/support/case_name.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 // Replies that a scan or a query must survive: a typed broadcast address that several
 // instruments answer, a sender that floods the PC, and stray datagrams that make no line. As
 // root on a bed without instruments of its own: each test starts the zqsim processes it needs.
-#include "tests/net/dialog/net_dialog.h"
+#include "tests/net/discovery/net_dialog.h"
 #include "tests/support/case_name.h"
 
 #include <algorithm>

@@ -10,9 +10,9 @@
 #include "app/main_form.h"
 #include "discovery/zq_select_dlg.h"
 #include "platform/net/linux_network_services.h"
-#include "tests/gui/main/link_look.h"
-#include "tests/gui/platform/modal_driver.h"
-#include "tests/net/platform/net_helpers.h"
+#include "tests/support/net/net_helpers.h"
+#include "tests/support/qt/link_look.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

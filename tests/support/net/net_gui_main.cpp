@@ -2,7 +2,7 @@
 // the offscreen platform, then every test, inside the test bed only.
 
 #include "platform/qt/application.h"
-#include "tests/net/support/testbed.h"
+#include "tests/support/net/testbed.h"
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {

@@ -6,7 +6,7 @@
 #include "platform/net/network_services.h"
 #include "platform/net/sjis_encoding.h"
 #include "platform/net/udp_client.h"
-#include "tests/net/support/testbed.h"
+#include "tests/support/net/testbed.h"
 
 #include <arpa/inet.h>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "tests/net/support/testbed.h"
+#include "tests/support/net/testbed.h"
 
 #include "tests/support/first_line.h"
 

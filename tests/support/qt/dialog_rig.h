@@ -4,8 +4,8 @@
 // answer as a test sets them up, and a modal run driven from the event loop.
 
 #include "discovery/zq_select_dlg.h"
-#include "tests/gui/discovery/fake_network.h"
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/qt/fake_network.h"
+#include "tests/support/qt/modal_driver.h"
 #include "ui_zq_select_dlg.h"
 
 #include <functional>

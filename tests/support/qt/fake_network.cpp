@@ -1,4 +1,4 @@
-#include "tests/gui/discovery/fake_network.h"
+#include "tests/support/qt/fake_network.h"
 
 #include "platform/net/sjis_encoding.h"
 

@@ -1,4 +1,4 @@
-// The one main of the offscreen GUI tests (linked into each by pondrel_unit_test): the program's
+// The one main of the offscreen GUI tests (linked into each by pondrel_test): the program's
 // application object on the offscreen platform, unless the environment names another, then
 // every test.
 

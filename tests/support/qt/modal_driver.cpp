@@ -1,4 +1,4 @@
-#include "tests/gui/platform/modal_driver.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tests/net/support/testbed.h"
+#include "tests/support/net/testbed.h"
 
 int main(int argc, char** argv) {
     return pondrel::testbed::RunNetTests(argc, argv);

@@ -4,8 +4,8 @@
 // administrator's static entries, which stay on both paths.
 #include "discovery/address_functions.h"
 #include "platform/net/linux_network_services.h"
-#include "tests/net/platform/net_helpers.h"
 #include "tests/support/case_name.h"
+#include "tests/support/net/net_helpers.h"
 
 #include <cstdlib>
 #include <cstring>

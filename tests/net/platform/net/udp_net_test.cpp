@@ -1,8 +1,8 @@
 // The UDP client and zqsim across the test bed: broadcasts that reach every instrument, the
 // interface by which a bound broadcast leaves, and each of zqsim's ways of answering.
 #include "platform/net/socket_udp_client.h"
-#include "tests/net/platform/net_helpers.h"
 #include "tests/support/case_name.h"
+#include "tests/support/net/net_helpers.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

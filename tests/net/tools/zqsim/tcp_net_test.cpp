@@ -2,7 +2,7 @@
 // switch, one through the router from the subnet behind it (ended by an orderly close), an
 // instrument that refuses and one whose SYNs are dropped. The bed's zqsim processes run with
 // the arguments that CMakeLists.txt gives them.
-#include "tests/net/support/testbed.h"
+#include "tests/support/net/testbed.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

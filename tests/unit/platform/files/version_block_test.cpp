@@ -3,7 +3,7 @@
 #include "platform/files/resource_file.h"
 #include "platform/files/version_block.h"
 #include "tests/support/case_name.h"
-#include "tests/unit/about/elf_image.h"
+#include "tests/support/elf_image.h"
 
 #include <filesystem>
 #include <fstream>

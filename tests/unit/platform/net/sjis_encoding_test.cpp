@@ -1,5 +1,5 @@
 #include "platform/net/sjis_encoding.h"
-#include "tests/unit/discovery/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 #include <random>
