@@ -1,6 +1,7 @@
 // The modal run: choosing a line, typing an address, the query of a typed address, the code
 // page of a ZQ85 instrument and the error boxes.
 
+#include "tests/support/candidate_line.h"
 #include "tests/support/case_name.h"
 #include "tests/support/qt/dialog_rig.h"
 
@@ -8,12 +9,6 @@
 
 namespace pondrel::testing {
 namespace {
-
-QString L(const char* version, const char* tagSerial, const char* address) {
-    return QString::fromLatin1(version).leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(tagSerial).leftJustified(11, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(address);
-}
 
 const QString NoIPText = QStringLiteral("IPアドレスを指定してください");
 const QString NoTargetText = QStringLiteral("指定したアドレスに測定器がありません");

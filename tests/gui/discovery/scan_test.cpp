@@ -1,6 +1,7 @@
 // The discovery scan: the bound address, the replies it lists and in which order, the zone
 // filter, its failures and its bounds.
 
+#include "tests/support/candidate_line.h"
 #include "tests/support/case_name.h"
 #include "tests/support/qt/dialog_rig.h"
 
@@ -10,14 +11,6 @@
 
 namespace pondrel::testing {
 namespace {
-
-// A candidate line written out independently of the program: version, tag with serial, address
-// in columns of 10 and 11.
-QString L(const char* version, const char* tagSerial, const char* address) {
-    return QString::fromUtf8(version).leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(tagSerial).leftJustified(11, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(address);
-}
 
 // The instruments' hardware: all but .99 answer ARP.
 void AddHardware(ClockedNetworkServices& services) {

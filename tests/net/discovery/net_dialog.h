@@ -6,6 +6,7 @@
 #include "discovery/zq_select_dlg.h"
 #include "platform/net/linux_network_services.h"
 #include "platform/net/socket_udp_client.h"
+#include "tests/support/candidate_line.h"
 #include "tests/support/net/net_helpers.h"
 #include "tests/support/qt/modal_driver.h"
 #include "ui_zq_select_dlg.h"
@@ -27,13 +28,7 @@ inline void PrintTo(const QString& text, std::ostream* out) {
 
 namespace pondrel::nettest {
 
-// A candidate line written out independently of the program: version, tag with serial, address
-// in columns of 10 and 11.
-inline QString L(const char* version, const char* tagSerial, const std::string& address) {
-    return QString::fromLatin1(version).leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(tagSerial).leftJustified(11, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromStdString(address);
-}
+using pondrel::testing::L;
 
 inline const QString NoTarget = QStringLiteral("指定したアドレスに測定器がありません");
 

@@ -2,6 +2,7 @@
 // program's own framing drops it, at a bounded cost.
 #include "link/messages.h"
 #include "tests/support/case_name.h"
+#include "tests/support/wire.h"
 #include "tools/zqsim/message_reader.h"
 
 #include <gtest/gtest.h>
@@ -13,10 +14,7 @@ namespace {
 
 using namespace std::string_literals;
 
-// The program's own messages, byte for byte as the window sends them.
-std::string Wire(const pondrel::OutgoingMessage& message) {
-    return std::string(message.begin(), message.end());
-}
+using pondrel::testing::Wire;
 
 const std::string Touch = Wire(pondrel::BuildTouch(100, 50));
 const std::string KeepAlive = Wire(pondrel::BuildKeepAlive());

@@ -4,6 +4,7 @@
 #include "link/messages.h"
 #include "tests/support/case_name.h"
 #include "tests/support/first_line.h"
+#include "tests/support/wire.h"
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -231,10 +232,7 @@ private:
     bool connected_ = false;
 };
 
-// The program's own messages, byte for byte as the window sends them.
-std::string Wire(const pondrel::OutgoingMessage& message) {
-    return std::string(message.begin(), message.end());
-}
+using pondrel::testing::Wire;
 
 const std::string KeepAlive = Wire(pondrel::BuildKeepAlive());
 const std::string Touch = Wire(pondrel::BuildTouch(100, 50));
