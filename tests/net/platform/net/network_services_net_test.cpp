@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <linux/capability.h>
 #include <linux/if_ether.h>
@@ -98,22 +99,39 @@ TEST(NeighbourTableNetTest, HoldsWhatTheKernelResolvedAndDeletesIt) {
     EXPECT_FALSE(services.DeleteNeighbour(*row));
 }
 
-TEST(SendArpNetTest, OwnRequestAnsweredByEveryInstrument) {
-    ASSERT_TRUE(LinuxNetworkServices::MayOpenPacketSocket());
-    LinuxNetworkServices services;
+// Asks ARP for every instrument of the bed in turn: each answers with its own hardware address,
+// and the time it took is a figure of the road `way`. `before` and `after` run around each
+// request; a fatal failure in either ends the loop, as it ends the test.
+void ExpectEveryInstrumentAnswers(LinuxNetworkServices& services, const std::string& way,
+                                  const std::function<void(const testbed::Host&)>& before,
+                                  const std::function<void(const testbed::Host&)>& after) {
     for (const testbed::Host& instrument : testbed::This().instruments) {
         SCOPED_TRACE(instrument.address);
-        ForgetNeighbour(services, instrument.address);
+        before(instrument);
         const auto start = Clock::now();
         const auto answer = services.SendArp(Address(instrument.address));
         const auto took = Clock::now() - start;
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->length, 6);
         EXPECT_EQ(Bytes(*answer), instrument.macBytes);
-        Figure("ARP request of " + instrument.address + " by packet socket", Milliseconds(took));
-        // The answer came past the kernel: its table learned nothing.
-        EXPECT_FALSE(Neighbour(services, instrument.address).has_value());
+        Figure("ARP request of " + instrument.address + " by " + way, Milliseconds(took));
+        after(instrument);
+        if (::testing::Test::HasFatalFailure()) {
+            return;
+        }
     }
+}
+
+TEST(SendArpNetTest, OwnRequestAnsweredByEveryInstrument) {
+    ASSERT_TRUE(LinuxNetworkServices::MayOpenPacketSocket());
+    LinuxNetworkServices services;
+    ExpectEveryInstrumentAnswers(
+        services, "packet socket",
+        [&](const testbed::Host& instrument) { ForgetNeighbour(services, instrument.address); },
+        [&](const testbed::Host& instrument) {
+            // The answer came past the kernel: its table learned nothing.
+            EXPECT_FALSE(Neighbour(services, instrument.address).has_value());
+        });
 }
 
 TEST(SendArpNetTest, NothingThereAnswersNothingAfterTheWait) {
@@ -176,23 +194,18 @@ TEST(UnprivilegedSendArpTest, HasNoRightToOpenAPacketSocket) {
 
 TEST(UnprivilegedSendArpTest, KernelResolvesEveryInstrument) {
     LinuxNetworkServices services;
-    for (const testbed::Host& instrument : testbed::This().instruments) {
-        SCOPED_TRACE(instrument.address);
-        const auto start = Clock::now();
-        const auto answer = services.SendArp(Address(instrument.address));
-        const auto took = Clock::now() - start;
-        ASSERT_TRUE(answer.has_value());
-        EXPECT_EQ(answer->length, 6);
-        EXPECT_EQ(Bytes(*answer), instrument.macBytes);
-        Figure("ARP request of " + instrument.address + " by the kernel", Milliseconds(took));
-        const auto row = Neighbour(services, instrument.address);
-        ASSERT_TRUE(row.has_value());
-        EXPECT_NE(row->state & NUD_REACHABLE, 0);
-        // Confirmed within the kernel's reachable time: asked again, the table answers at once.
-        const auto again = Clock::now();
-        ASSERT_TRUE(services.SendArp(Address(instrument.address)).has_value());
-        EXPECT_LT(Clock::now() - again, 500ms);
-    }
+    ExpectEveryInstrumentAnswers(
+        services, "the kernel", [](const testbed::Host&) {},
+        [&](const testbed::Host& instrument) {
+            const auto row = Neighbour(services, instrument.address);
+            ASSERT_TRUE(row.has_value());
+            EXPECT_NE(row->state & NUD_REACHABLE, 0);
+            // Confirmed within the kernel's reachable time: asked again, the table answers at
+            // once.
+            const auto again = Clock::now();
+            ASSERT_TRUE(services.SendArp(Address(instrument.address)).has_value());
+            EXPECT_LT(Clock::now() - again, 500ms);
+        });
 }
 
 TEST(UnprivilegedSendArpTest, NothingThereAnswersNothingAfterTheWait) {
