@@ -62,22 +62,7 @@ Clock::duration NetDialog::Rescan() {
 
 NetDialog::RunResult NetDialog::RunModal(const QString& address,
                                          const std::function<void(TZQSelectDlg&)>& user) {
-    RunResult run;
-    TZQSelectDlg& dialog = *dialog_;
-    testing::ModalDriver driver([&](QWidget* modal) {
-        if (modal == &dialog) {
-            user(dialog);
-            if (dialog.isVisible()) {
-                run.stayedOpen = true;
-                QTest::mouseClick(dialog.ui->CancelBtn, Qt::LeftButton);
-            }
-        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-            testing::ModalDriver::Press(box, QMessageBox::Ok);
-        }
-    });
-    run.result = dialog.Execute(address);
-    run.boxes = driver.Boxes();
-    return run;
+    return testing::RunSelectDialog(*dialog_, address, user);
 }
 
 NetDialog::RunResult NetDialog::TypeAndConfirm(const std::string& address) {

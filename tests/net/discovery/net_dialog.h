@@ -9,6 +9,7 @@
 #include "tests/support/candidate_line.h"
 #include "tests/support/net/net_helpers.h"
 #include "tests/support/qt/modal_driver.h"
+#include "tests/support/qt/select_dialog_run.h"
 #include "ui_zq_select_dlg.h"
 
 #include <functional>
@@ -80,11 +81,7 @@ public:
     Clock::duration Rescan();
 
     // What one modal run came to.
-    struct RunResult {
-        int result = 0;
-        std::vector<testing::SeenBox> boxes;
-        bool stayedOpen = false; // still open once the user's actions were done
-    };
+    using RunResult = testing::SelectDialogRun;
 
     // Runs the dialog modally with the address; `user` acts inside the run, and whatever it
     // leaves open is then cancelled. Message boxes are answered with OK.

@@ -6,6 +6,7 @@
 #include "discovery/zq_select_dlg.h"
 #include "tests/support/qt/fake_network.h"
 #include "tests/support/qt/modal_driver.h"
+#include "tests/support/qt/select_dialog_run.h"
 #include "ui_zq_select_dlg.h"
 
 #include <functional>
@@ -76,33 +77,12 @@ public:
     }
 
     // What one modal run came to.
-    struct Run {
-        int result = 0;
-        std::vector<SeenBox> boxes;
-        std::vector<int> boxButtons; // the number of buttons of each box
-        bool stayedOpen = false;     // still open once the user's actions were done
-    };
+    using Run = SelectDialogRun;
 
     // Runs the dialog modally with the address; `user` acts inside the run, and whatever it
     // leaves open is then cancelled. Message boxes are answered with OK.
     Run RunModal(const QString& address, const std::function<void(TZQSelectDlg&)>& user) {
-        Run run;
-        TZQSelectDlg& dialog = *dialog_;
-        ModalDriver driver([&](QWidget* modal) {
-            if (modal == &dialog) {
-                user(dialog);
-                if (dialog.isVisible()) {
-                    run.stayedOpen = true;
-                    QTest::mouseClick(dialog.ui->CancelBtn, Qt::LeftButton);
-                }
-            } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-                run.boxButtons.push_back(static_cast<int>(box->buttons().size()));
-                ModalDriver::Press(box, QMessageBox::Ok);
-            }
-        });
-        run.result = dialog.Execute(address);
-        run.boxes = driver.Boxes();
-        return run;
+        return RunSelectDialog(*dialog_, address, user);
     }
 
 private:
