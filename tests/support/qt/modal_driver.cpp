@@ -8,7 +8,8 @@
 
 namespace pondrel::testing {
 
-ModalDriver::ModalDriver(Answer answer) : answer_(std::move(answer)) {
+ModalDriver::ModalDriver(Answer answer, Repeat repeat)
+    : answer_(std::move(answer)), repeat_(repeat) {
     QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
     poll_.start(10);
 }
@@ -24,7 +25,9 @@ void ModalDriver::Press(QMessageBox* box, QMessageBox::StandardButton button) {
 }
 
 void ModalDriver::Poll() {
-    std::erase_if(handled_, [](const QPointer<QWidget>& w) { return w.isNull(); });
+    std::erase_if(handled_, [this](const QPointer<QWidget>& w) {
+        return w.isNull() || (repeat_ == Repeat::EachShowing && !w->isVisible());
+    });
     QWidget* modal = QApplication::activeModalWidget();
     if (modal == nullptr || !modal->isVisible()) {
         return;

@@ -2,7 +2,8 @@
 
 // Answers the modal windows that the code under test opens, from the event loop that the modal
 // window runs itself: each new modal widget is handed once to the answer function, which must
-// close it. Message boxes are recorded on the way.
+// close it, or once each time it is shown for a driver that runs across several showings of the
+// same window. Message boxes are recorded on the way.
 
 #include <functional>
 #include <vector>
@@ -23,9 +24,12 @@ struct SeenBox {
 class ModalDriver {
 public:
     using Answer = std::function<void(QWidget* modal)>;
+    // Once: a window is answered once in its life. EachShowing: a window that was hidden is
+    // answered anew when it is shown again (a dialog that each press of a button reopens).
+    enum class Repeat { Once, EachShowing };
 
     // Without an answer function, message boxes are answered with their first button.
-    explicit ModalDriver(Answer answer = {});
+    explicit ModalDriver(Answer answer = {}, Repeat repeat = Repeat::Once);
 
     const std::vector<SeenBox>& Boxes() const { return boxes_; }
 
@@ -36,6 +40,7 @@ private:
     void Poll();
 
     Answer answer_;
+    Repeat repeat_;
     QTimer poll_;
     std::vector<QPointer<QWidget>> handled_;
     std::vector<SeenBox> boxes_;
