@@ -57,7 +57,7 @@ protected:
         return [this](QWidget* modal) {
             ConfirmTheDialog()(modal);
             if (qobject_cast<TZQSelectDlg*>(modal) != nullptr) {
-                rig.services.ArpRequests.clear();
+                rig.services.calls.clear();
             }
         };
     }
@@ -125,7 +125,7 @@ TEST_P(PressWithoutAttempt, KeepsStatusCodePageAndClient) {
     const QString status = QStringLiteral("以前の表示");
     form->SetStatus(status);
     CodePage = 932;
-    rig.services.ArpRequests.clear();
+    rig.services.calls.clear();
 
     std::vector<SeenBox> boxes;
     {
@@ -137,7 +137,7 @@ TEST_P(PressWithoutAttempt, KeepsStatusCodePageAndClient) {
                     break;
                 case DialogAnswer::Confirm:
                     QTest::mouseClick(dialog->ui->OKBtn, Qt::LeftButton);
-                    rig.services.ArpRequests.clear(); // the dialog's own, for the serial
+                    rig.services.calls.clear(); // the dialog's own, for the serial
                     break;
                 case DialogAnswer::UnsplittableLine:
                     dialog->SelectedLine = QStringLiteral("ZQ62,3.10");
@@ -162,9 +162,9 @@ TEST_P(PressWithoutAttempt, KeepsStatusCodePageAndClient) {
         EXPECT_EQ(boxes[0].icon, QMessageBox::Critical);
         EXPECT_EQ(boxes[0].caption, QStringLiteral("エラー"));
     }
-    EXPECT_EQ(rig.services.ArpRequests, row.arpOfTheTarget
-                                            ? std::vector<QString>{QString::fromUtf8(row.label)}
-                                            : std::vector<QString>{});
+    EXPECT_EQ(rig.services.ArpRequests(), row.arpOfTheTarget
+                                              ? std::vector<QString>{QString::fromUtf8(row.label)}
+                                              : std::vector<QString>{});
     ExpectLook(*form, NotConnected, status);
     EXPECT_EQ(CodePage, 932);
     EXPECT_EQ(form->ClientSocket.Host(), QStringLiteral("127.0.0.1"));
@@ -209,7 +209,7 @@ TEST_P(ConfirmedTarget, IsDescribedThenConnected) {
         rig.AddInstrument(row.address, row.hardware, row.version, row.codePage);
     } else {
         // The only local subnet is one that the target lies outside.
-        rig.services.Addresses->clear();
+        rig.services.addresses->clear();
         rig.services.AddAddress("10.20.30.1");
         rig.AddInstrument(row.address, std::nullopt, row.version, row.codePage);
     }
@@ -217,7 +217,7 @@ TEST_P(ConfirmedTarget, IsDescribedThenConnected) {
     form->ClientSocket.SetPort(target.Port());
     form->ui->LtargetIP->setText(QString::fromLatin1(row.address));
     CodePage = 932; // what the earlier link had
-    rig.services.ArpRequests.clear();
+    rig.services.calls.clear();
     const QString status = QString::fromUtf8(row.status);
     {
         ModalDriver driver(ConfirmForgettingTheDialogsArp());
@@ -229,9 +229,9 @@ TEST_P(ConfirmedTarget, IsDescribedThenConnected) {
     EXPECT_EQ(form->ui->Img->PictureWidth(), 0); // the picture is left as it was: empty
     EXPECT_EQ(form->ClientSocket.Host(), QString::fromLatin1(row.address));
     EXPECT_EQ(CodePage, row.expectedCodePage);
-    EXPECT_EQ(rig.services.ArpRequests, row.hardware
-                                            ? std::vector<QString>{QString::fromLatin1(row.address)}
-                                            : std::vector<QString>{});
+    EXPECT_EQ(rig.services.ArpRequests(),
+              row.hardware ? std::vector<QString>{QString::fromLatin1(row.address)}
+                           : std::vector<QString>{});
     form->ImgMouseDown(Qt::LeftButton, {}, 100, 50); // no touch while the attempt is under way
 
     ASSERT_TRUE(target.Accept());

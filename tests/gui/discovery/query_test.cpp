@@ -211,7 +211,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
     rig.Make();
     const QString typed = QString::fromLatin1(row.typed);
     if (*row.hardware != '\0') {
-        rig.services.Hardware[typed] = ParseHardware(row.hardware);
+        rig.services.AnswerArp(Ip(typed), ParseHardware(row.hardware));
     }
     const QString sender = QString::fromLatin1(row.sender);
     rig.Udp().Responders.push_back([&](const Request& request) {
@@ -251,7 +251,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
         EXPECT_EQ(request.address, typed);
     }
     // Only the typed address is asked for by ARP.
-    EXPECT_EQ(rig.services.ArpRequests, std::vector<QString>{typed});
+    EXPECT_EQ(rig.services.ArpRequests(), std::vector<QString>{typed});
     for (const Request& request : rig.Udp().RequestsOf("version")) {
         EXPECT_EQ(request.kind, Request::Send);
         EXPECT_EQ(request.address, typed);

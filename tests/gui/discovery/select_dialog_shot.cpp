@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     SelectResource(shot.ModuleGiven());
 
     FakeClock clock;
-    ClockedNetworkServices services(clock);
+    FakeNetworkServices services(clock);
     for (const char* address : {"127.0.0.1", "10.1.2.3", "192.168.0.9"}) {
         services.AddAddress(address);
     }
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
     auto udp = std::make_unique<FakeUdpClient>(clock);
     FakeUdpClient* client = udp.get();
     for (const Instrument& instrument : instruments) {
-        services.Hardware[QString::fromLatin1(instrument.address)] = instrument.hardware;
+        services.AnswerArp(Ip(instrument.address), instrument.hardware);
     }
     client->Responders.push_back([&](const Request& request) {
         if (request.kind != Request::Broadcast) {

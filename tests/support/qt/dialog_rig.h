@@ -32,7 +32,7 @@ constexpr HardwareAddress NoHardware{};
 class DialogRig {
 public:
     FakeClock clock;
-    ClockedNetworkServices services{clock};
+    FakeNetworkServices services{clock};
 
     DialogRig() : pending_(std::make_unique<FakeUdpClient>(clock)), udp_(pending_.get()) {}
 
@@ -46,7 +46,7 @@ public:
                        const char* reply, const char* codePage = nullptr) {
         const QString sender = QString::fromLatin1(address);
         if (hardware) {
-            services.Hardware[sender] = *hardware;
+            services.AnswerArp(Ip(sender), *hardware);
         }
         udp_->Responders.push_back([this, sender, reply, codePage](const Request& request) {
             const bool toUs = request.kind == Request::Broadcast || request.address == sender ||

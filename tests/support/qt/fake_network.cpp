@@ -8,10 +8,6 @@
 
 namespace pondrel::testing {
 
-long long FakeClock::Elapsed() const {
-    return std::chrono::duration_cast<Milliseconds>(now_ - start_).count();
-}
-
 std::vector<Request> FakeUdpClient::RequestsOf(const char* text) const {
     std::vector<Request> found;
     std::copy_if(Requests.begin(), Requests.end(), std::back_inserter(found),
@@ -112,30 +108,6 @@ QString FakeUdpClient::ReceiveString(QString& peerAddress, std::uint16_t& peerPo
     peerAddress = datagram.sender;
     peerPort = datagram.senderPort;
     return encoding.GetString(datagram.bytes);
-}
-
-void ClockedNetworkServices::AddAddress(const char* address, const char* mask) {
-    Addresses->push_back(
-        {InetAddr(QString::fromLatin1(address)), InetAddr(QString::fromLatin1(mask)), 0});
-}
-
-bool ClockedNetworkServices::DeleteNeighbour(const NeighbourRow& row) {
-    std::erase_if(Neighbours, [&row](const NeighbourRow& n) { return n.address == row.address; });
-    return true;
-}
-
-std::optional<ArpAnswer> ClockedNetworkServices::SendArp(Ipv4 address) {
-    clock_.Advance(ArpDelay);
-    const QString dotted = InetNtoa(address);
-    ArpRequests.push_back(dotted);
-    const auto found = Hardware.find(dotted);
-    if (found == Hardware.end()) {
-        return std::nullopt;
-    }
-    ArpAnswer answer;
-    std::copy(found->second.begin(), found->second.end(), answer.bytes.begin());
-    answer.length = 6;
-    return answer;
 }
 
 QByteArray WireBytes(const char* text) {

@@ -1,16 +1,18 @@
 #pragma once
 
-// Fakes of what the selection dialog talks to: a clock that only the fakes move, a scripted UDP
-// client and the network services. Nothing here opens a socket.
+// Fakes of what the selection dialog talks to: a scripted UDP client on the fake clock, and the
+// network services (tests/support/fake_network_services.h). Nothing here opens a socket.
 //
 // Time: every receive moves the clock by the time it waited (the arrival of its datagram, or its
-// whole time-out), and every ARP request by the services' ArpDelay; nothing else moves it. So a
+// whole time-out), and every ARP request by the services' arpDelay; nothing else moves it. So a
 // scan's timing is exact and a test can check each wait against its bound.
 
 #include "discovery/address_functions.h"
-#include "platform/net/network_services.h"
 #include "discovery/zq_select_dlg.h"
+#include "platform/net/network_services.h"
 #include "platform/net/udp_client.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/fake_network_services.h"
 
 #include <chrono>
 #include <deque>
@@ -24,25 +26,6 @@
 #include <QString>
 
 namespace pondrel::testing {
-
-using Milliseconds = std::chrono::milliseconds;
-
-class FakeClock {
-public:
-    std::chrono::steady_clock::time_point Now() const { return now_; }
-    void Advance(Milliseconds by) { now_ += by; }
-    // Milliseconds since the clock was made.
-    long long Elapsed() const;
-    TZQSelectDlg::Clock Function() {
-        return [this] { return now_; };
-    }
-
-private:
-    // Far from zero, so that a deadline before the start cannot wrap.
-    const std::chrono::steady_clock::time_point start_ =
-        std::chrono::steady_clock::time_point{} + std::chrono::hours(1000);
-    std::chrono::steady_clock::time_point now_ = start_;
-};
 
 // One datagram on its way: its bytes, its sender and how long after a receive begins it arrives
 // (a later receive waits only for what is left of that).
@@ -122,35 +105,6 @@ private:
     bool broadcastEnabled_ = false;
     QString host_;
     std::uint16_t port_ = 0;
-};
-
-// Network services whose ARP requests take time on the fake clock (tests/support has plain ones
-// for the window-free tests).
-class ClockedNetworkServices : public NetworkServices {
-public:
-    explicit ClockedNetworkServices(FakeClock& clock) : clock_(clock) {}
-
-    // The local address table; nullopt: it cannot be read.
-    std::optional<std::vector<AddressRow>> Addresses = std::vector<AddressRow>{};
-    std::vector<NeighbourRow> Neighbours;
-    // The hardware addresses that ARP requests get, by dotted address.
-    std::map<QString, HardwareAddress> Hardware;
-    // How long each ARP request takes.
-    Milliseconds ArpDelay{0};
-
-    // The addresses asked for by ARP, in order, as dotted text.
-    std::vector<QString> ArpRequests;
-
-    // Adds a local address row "address/mask".
-    void AddAddress(const char* address, const char* mask = "255.255.255.0");
-
-    std::optional<std::vector<AddressRow>> AddressTable() override { return Addresses; }
-    std::optional<std::vector<NeighbourRow>> NeighbourTable() override { return Neighbours; }
-    bool DeleteNeighbour(const NeighbourRow& row) override;
-    std::optional<ArpAnswer> SendArp(Ipv4 address) override;
-
-private:
-    FakeClock& clock_;
 };
 
 // The bytes of a text as they come off the wire (ASCII and control characters only).
