@@ -27,15 +27,16 @@ function(pondrel_core_library name)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS} PRIVATE pondrel_warnings)
 endfunction()
 
-# pondrel_unit_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE])
-# One GoogleTest executable, registered with CTest case by case. Its folder tests/KIND/AREA says
-# its kind, which becomes the CTest label of each case (ctest -L unit) and chooses its main:
+# pondrel_test(NAME SOURCES ... [LIBS ...] [ENVIRONMENT VAR=VALUE])
+# One GoogleTest executable, registered with CTest case by case. The first folder of its path
+# under tests/ (tests/KIND/..., the source folders again below it, as tests/unit/platform/files)
+# says its kind, which becomes the CTest label of each case (ctest -L unit) and chooses its main:
 #   unit  window-free; GoogleTest's own main
 #   gui   the real forms on Qt's offscreen platform; the shared GUI test main
 #   net   network namespaces; the shared GUI test main as well, as they drive the real program
 # ENVIRONMENT sets one variable more for every case, such as one that Qt reads only when the
 # application is made. One only: the discovered cases take their properties as a flat list.
-function(pondrel_unit_test name)
+function(pondrel_test name)
     cmake_parse_arguments(ARG "" "ENVIRONMENT" "SOURCES;LIBS" ${ARGN})
     set(environment ENVIRONMENT "QT_QPA_PLATFORM=offscreen")
     if(ARG_ENVIRONMENT)

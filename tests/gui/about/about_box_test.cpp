@@ -2,7 +2,7 @@
 #include "app/language.h"
 #include "platform/files/resource_module.h"
 #include "tests/support/case_name.h"
-#include "tests/unit/about/elf_image.h"
+#include "tests/support/elf_image.h"
 #include "tools/mkversion/version_writer.h"
 
 #include <cstdlib>

@@ -1,19 +1,14 @@
 // The modal run: choosing a line, typing an address, the query of a typed address, the code
 // page of a ZQ85 instrument and the error boxes.
 
-#include "tests/gui/discovery/dialog_rig.h"
+#include "tests/support/candidate_line.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <gtest/gtest.h>
 
 namespace pondrel::testing {
 namespace {
-
-QString L(const char* version, const char* tagSerial, const char* address) {
-    return QString::fromLatin1(version).leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(tagSerial).leftJustified(11, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(address);
-}
 
 const QString NoIPText = QStringLiteral("IPアドレスを指定してください");
 const QString NoTargetText = QStringLiteral("指定したアドレスに測定器がありません");
@@ -216,7 +211,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
     rig.Make();
     const QString typed = QString::fromLatin1(row.typed);
     if (*row.hardware != '\0') {
-        rig.services.Hardware[typed] = ParseHardware(row.hardware);
+        rig.services.AnswerArp(Ip(typed), ParseHardware(row.hardware));
     }
     const QString sender = QString::fromLatin1(row.sender);
     rig.Udp().Responders.push_back([&](const Request& request) {
@@ -256,7 +251,7 @@ TEST_P(QueryTest, OkConfirmsOrRefusesTheTypedAddress) {
         EXPECT_EQ(request.address, typed);
     }
     // Only the typed address is asked for by ARP.
-    EXPECT_EQ(rig.services.ArpRequests, std::vector<QString>{typed});
+    EXPECT_EQ(rig.services.ArpRequests(), std::vector<QString>{typed});
     for (const Request& request : rig.Udp().RequestsOf("version")) {
         EXPECT_EQ(request.kind, Request::Send);
         EXPECT_EQ(request.address, typed);

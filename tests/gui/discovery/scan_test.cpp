@@ -1,8 +1,9 @@
 // The discovery scan: the bound address, the replies it lists and in which order, the zone
 // filter, its failures and its bounds.
 
-#include "tests/gui/discovery/dialog_rig.h"
+#include "tests/support/candidate_line.h"
 #include "tests/support/case_name.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <gtest/gtest.h>
 
@@ -11,22 +12,14 @@
 namespace pondrel::testing {
 namespace {
 
-// A candidate line written out independently of the program: version, tag with serial, address
-// in columns of 10 and 11.
-QString L(const char* version, const char* tagSerial, const char* address) {
-    return QString::fromUtf8(version).leftJustified(10, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(tagSerial).leftJustified(11, QLatin1Char(' ')) + QLatin1Char(' ') +
-           QString::fromLatin1(address);
-}
-
 // The instruments' hardware: all but .99 answer ARP.
-void AddHardware(ClockedNetworkServices& services) {
-    services.Hardware[QStringLiteral("192.168.0.21")] = FamilyHardware(0x01, 0x2C);
-    services.Hardware[QStringLiteral("192.168.0.22")] = FamilyHardware(0x00, 0xA3);
-    services.Hardware[QStringLiteral("192.168.0.7")] = FamilyHardware(0x00, 0x07);
-    services.Hardware[QStringLiteral("10.1.2.3")] = FamilyHardware(0x01, 0x02);
-    services.Hardware[QStringLiteral("192.168.5.20")] = FamilyHardware(0x05, 0x20);
-    services.Hardware[QStringLiteral("192.168.6.20")] = FamilyHardware(0x06, 0x20);
+void AddHardware(FakeNetworkServices& services) {
+    services.AnswerArp(Ip("192.168.0.21"), FamilyHardware(0x01, 0x2C));
+    services.AnswerArp(Ip("192.168.0.22"), FamilyHardware(0x00, 0xA3));
+    services.AnswerArp(Ip("192.168.0.7"), FamilyHardware(0x00, 0x07));
+    services.AnswerArp(Ip("10.1.2.3"), FamilyHardware(0x01, 0x02));
+    services.AnswerArp(Ip("192.168.5.20"), FamilyHardware(0x05, 0x20));
+    services.AnswerArp(Ip("192.168.6.20"), FamilyHardware(0x06, 0x20));
 }
 
 // Every datagram in `answers` arrives after each broadcast.
@@ -143,7 +136,7 @@ TEST(Scan, FlushesThenBroadcastsVersionThenCollects) {
         EXPECT_EQ(udp.Receives[i].timeoutMs, 200);
         EXPECT_TRUE(udp.Receives[i].withSender);
     }
-    EXPECT_EQ(rig.services.ArpRequests, std::vector<QString>{QStringLiteral("192.168.0.21")});
+    EXPECT_EQ(rig.services.ArpRequests(), std::vector<QString>{QStringLiteral("192.168.0.21")});
 }
 
 TEST(Scan, ArpRequestReplacesACachedEntry) {
@@ -152,10 +145,10 @@ TEST(Scan, ArpRequestReplacesACachedEntry) {
     NeighbourRow cached;
     cached.address = InetAddr(QStringLiteral("192.168.0.21"));
     cached.hardwareAddress = {0x0A, 0x52, 0xE7, 0x03, 0x7F, 0x7F};
-    rig.services.Neighbours.push_back(cached);
+    rig.services.neighbours->push_back(cached);
     AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05"))});
     rig.Make();
-    EXPECT_TRUE(rig.services.Neighbours.empty());
+    EXPECT_TRUE(rig.services.neighbours->empty());
     EXPECT_EQ(rig.Lines(), QStringList{L("1.05", "ZQ85_012c", "192.168.0.21")});
 }
 
@@ -185,7 +178,7 @@ TEST_P(BindTest, ChoosesTheBoundAddressOnce) {
     const BindCase& row = GetParam();
     DialogRig rig;
     if (row.addresses.empty()) {
-        rig.services.Addresses.reset();
+        rig.services.addresses.reset();
     }
     for (const char* address : row.addresses) {
         rig.services.AddAddress(address);
@@ -245,8 +238,7 @@ TEST(Zone, InZoneModeAScanKeepsTheZoneOfTheField) {
         Click(dialog.ui->ReScanBtn); // the field takes the typed number as it loses the focus
         EXPECT_EQ(rig.Lines(), QStringList{L("1.05", "ZQ85_0520", "192.168.5.20")});
         // The reply outside the zone was asked for by ARP all the same.
-        EXPECT_EQ(std::count(rig.services.ArpRequests.begin(), rig.services.ArpRequests.end(),
-                             QStringLiteral("192.168.6.20")),
+        EXPECT_EQ(std::ranges::count(rig.services.ArpRequests(), QStringLiteral("192.168.6.20")),
                   2);
         SetZone(dialog, "0");
         Click(dialog.ui->ReScanBtn);
@@ -320,7 +312,7 @@ void AddZonedInstruments(DialogRig& rig) {
     std::vector<Datagram> answers;
     for (const int zone : AllZones) {
         const QString address = QStringLiteral("192.168.%1.20").arg(zone);
-        rig.services.Hardware[address] = FamilyHardware(0x00, static_cast<std::uint8_t>(zone));
+        rig.services.AnswerArp(Ip(address), FamilyHardware(0x00, static_cast<std::uint8_t>(zone)));
         answers.push_back({WireBytes("ZQ85,1.05"), address});
     }
     AnswerBroadcasts(rig, std::move(answers));
@@ -468,7 +460,7 @@ TEST(ScanFailure, FailingReceiveKeepsTheLinesBeforeIt) {
 TEST(ScanFailure, FailingArpRequestEndsNothing) {
     DialogRig rig;
     AddHardware(rig.services);
-    rig.services.Hardware.erase(QStringLiteral("192.168.0.21"));
+    rig.services.arpAnswers.erase(Ip("192.168.0.21"));
     AnswerBroadcasts(
         rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"))});
     rig.Make();
@@ -561,7 +553,7 @@ TEST(ScanBound, CollectionListsAtMost256Lines) {
 TEST(ScanBound, ArpRequestsCountInTheCollectionsTime) {
     DialogRig rig;
     AddHardware(rig.services);
-    rig.services.ArpDelay = Milliseconds(400);
+    rig.services.arpDelay = Milliseconds(400);
     rig.Udp().Flood = [&rig]() -> std::optional<Datagram> {
         if (rig.Udp().Requests.empty()) {
             return std::nullopt;

@@ -4,35 +4,27 @@
 // With MODULE (an English resource module) the dialog is in English, without it in Japanese.
 // The network is the tests' fakes: nothing is sent anywhere.
 #include "app/language.h"
-#include "platform/files/resource_module.h"
-#include "tests/gui/discovery/fake_network.h"
-#include "tests/gui/platform/module_beside.h"
+#include "tests/support/qt/fake_network.h"
+#include "tests/support/qt/window_shot.h"
 #include "ui_zq_select_dlg.h"
 
 #include <QAbstractItemView>
-#include <QApplication>
 #include <QPainter>
 #include <QScreen>
-#include <QTemporaryDir>
 #include <QTimer>
 
 using namespace pondrel;
 using namespace pondrel::testing;
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() < 2) {
+    WindowShot shot(argc, argv);
+    if (!shot.Valid()) {
         return 2;
     }
-    QTemporaryDir folder;
-    if (arguments.size() > 2) {
-        PutModuleBeside(folder, arguments.at(2));
-    }
-    SelectResource(arguments.size() > 2);
+    SelectResource(shot.ModuleGiven());
 
     FakeClock clock;
-    ClockedNetworkServices services(clock);
+    FakeNetworkServices services(clock);
     for (const char* address : {"127.0.0.1", "10.1.2.3", "192.168.0.9"}) {
         services.AddAddress(address);
     }
@@ -50,7 +42,7 @@ int main(int argc, char** argv) {
     auto udp = std::make_unique<FakeUdpClient>(clock);
     FakeUdpClient* client = udp.get();
     for (const Instrument& instrument : instruments) {
-        services.Hardware[QString::fromLatin1(instrument.address)] = instrument.hardware;
+        services.AnswerArp(Ip(instrument.address), instrument.hardware);
     }
     client->Responders.push_back([&](const Request& request) {
         if (request.kind != Request::Broadcast) {
@@ -65,7 +57,6 @@ int main(int argc, char** argv) {
     TZQSelectDlg dialog(true, services, std::move(udp), clock.Function());
     dialog.show();
     dialog.ui->IPadrs->setText(QStringLiteral("192.168.0.40"));
-    int status = 1;
     QTimer::singleShot(300, [&] {
         dialog.ui->CBList->setCurrentIndex(1);
         dialog.CBListChange();
@@ -90,9 +81,7 @@ int main(int argc, char** argv) {
         painter.drawImage(0, 0, chosen);
         painter.drawImage(0, chosen.height() + 8, open);
         painter.end();
-        status = picture.save(arguments.at(1)) ? 0 : 1;
-        application.quit();
+        shot.Save(picture);
     });
-    application.exec();
-    return status;
+    return shot.Run();
 }

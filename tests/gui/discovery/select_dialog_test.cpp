@@ -3,7 +3,7 @@
 
 #include "app/language.h"
 #include "platform/files/resource_module.h"
-#include "tests/gui/discovery/dialog_rig.h"
+#include "tests/support/qt/dialog_rig.h"
 
 #include <gtest/gtest.h>
 

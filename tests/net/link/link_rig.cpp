@@ -279,36 +279,11 @@ void LinkWindowTest::SetUp() {
     about = std::make_unique<TAboutBox>(form.get());
     AboutBox = about.get();
 
-    QObject::connect(&poll_, &QTimer::timeout, [this] { Poll(); });
-    poll_.start(10);
+    driver_ = std::make_unique<testing::ModalDriver>([this](QWidget* modal) { Answer(modal); },
+                                                     testing::ModalDriver::Repeat::EachShowing);
 
     form->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
-}
-
-void LinkWindowTest::Poll() {
-    std::erase_if(answered_,
-                  [](const QPointer<QWidget>& w) { return w.isNull() || !w->isVisible(); });
-    QWidget* modal = QApplication::activeModalWidget();
-    if (modal == nullptr || !modal->isVisible() ||
-        std::find(answered_.begin(), answered_.end(), modal) != answered_.end()) {
-        return;
-    }
-    answered_.emplace_back(modal);
-    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
-        boxes_.push_back({box->icon(), box->windowTitle(), box->text()});
-    }
-    // After this tick: an answer may open a modal window of its own, whose loop must see the
-    // poll again (Qt does not fire a timer inside its own tick).
-    QPointer<QWidget> target(modal);
-    QMetaObject::invokeMethod(
-        &poll_,
-        [this, target] {
-            if (!target.isNull()) {
-                Answer(target);
-            }
-        },
-        Qt::QueuedConnection);
 }
 
 void LinkWindowTest::Answer(QWidget* modal) {
@@ -361,7 +336,7 @@ void LinkWindowTest::Answer(QWidget* modal) {
 }
 
 void LinkWindowTest::TearDown() {
-    poll_.stop();
+    driver_.reset();
     // The last created first, as the entry destroys them.
     AboutBox = nullptr;
     about.reset();

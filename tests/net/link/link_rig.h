@@ -10,9 +10,9 @@
 #include "app/main_form.h"
 #include "discovery/zq_select_dlg.h"
 #include "platform/net/linux_network_services.h"
-#include "tests/gui/main/link_look.h"
-#include "tests/gui/platform/modal_driver.h"
-#include "tests/net/platform/net_helpers.h"
+#include "tests/support/net/net_helpers.h"
+#include "tests/support/qt/link_look.h"
+#include "tests/support/qt/modal_driver.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
@@ -22,7 +22,6 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QTest>
@@ -174,7 +173,7 @@ protected:
     // Connects to the target and waits for the link to come up.
     void ConnectTo(const Target& target, Choice choice = Choice::Typed);
 
-    const std::vector<testing::SeenBox>& Boxes() const { return boxes_; }
+    const std::vector<testing::SeenBox>& Boxes() const { return driver_->Boxes(); }
     // From now on each message box is answered only once it has been shown for that long, as by
     // a user who leaves it open; 0 (the default) answers at once.
     void HoldBoxes(int milliseconds) { holdBoxesMs_ = milliseconds; }
@@ -187,14 +186,10 @@ protected:
 private:
     // Answers a modal window that has just been shown.
     void Answer(QWidget* modal);
-    void Poll();
 
-    // The modal windows are polled from the event loop that each runs itself. A window that is
-    // answered is left alone while it stays visible; the selection dialog is the same window at
-    // every press, so it is answered anew each time it is shown.
-    QTimer poll_;
-    std::vector<QPointer<QWidget>> answered_;
-    std::vector<testing::SeenBox> boxes_;
+    // The selection dialog is the same window at every press, so it is answered anew each time
+    // it is shown.
+    std::unique_ptr<testing::ModalDriver> driver_;
     int holdBoxesMs_ = 0;
     Choice choice_ = Choice::Cancel;
     std::string address_;

@@ -1,6 +1,6 @@
 #include "about/about_texts.h"
 #include "tests/support/case_name.h"
-#include "tests/unit/about/elf_image.h"
+#include "tests/support/elf_image.h"
 #include "tools/mkversion/version_writer.h"
 
 #include <fstream>

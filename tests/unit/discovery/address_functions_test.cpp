@@ -1,7 +1,7 @@
 #include "discovery/address_functions.h"
 #include "tests/support/case_name.h"
 #include "tests/support/fake_network_services.h"
-#include "tests/unit/discovery/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

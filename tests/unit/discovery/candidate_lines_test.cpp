@@ -1,6 +1,6 @@
 #include "discovery/candidate_lines.h"
 #include "tests/support/case_name.h"
-#include "tests/unit/discovery/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <cmath>
 #include <gmock/gmock.h>

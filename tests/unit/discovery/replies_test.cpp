@@ -1,7 +1,7 @@
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
 #include "tests/support/case_name.h"
-#include "tests/unit/discovery/qstring_printer.h"
+#include "tests/support/qstring_printer.h"
 
 #include <gtest/gtest.h>
 #include <string_view>
