@@ -3,6 +3,7 @@
 #include "cg/cg.h"
 #include "link/swap_setting.h"
 
+#include <bit>
 #include <cstring>
 
 namespace pondrel {
@@ -14,21 +15,21 @@ constexpr WindowColor White = 0xFFFFFF;
 constexpr WindowColor Blue = 0xFF0000;
 
 struct Scale {
-    int sx;
-    int sy;
+    DotScale x;
+    DotScale y;
 };
 
 // Only the whole values 2, 3 and 4 scale; every other size mode is normal size.
 Scale ScaleOf(std::uint32_t sizeMode) {
     switch (sizeMode) {
     case 2:
-        return {1, 2};
+        return {DotScale::Single, DotScale::Double};
     case 3:
-        return {2, 1};
+        return {DotScale::Double, DotScale::Single};
     case 4:
-        return {2, 2};
+        return {DotScale::Double, DotScale::Double};
     default:
-        return {1, 1};
+        return {DotScale::Single, DotScale::Single};
     }
 }
 
@@ -254,50 +255,35 @@ void Renderer::DrawString(std::uint16_t x, std::uint16_t y, std::span<const std:
 
 void Renderer::DrawGlyph(const GlyphRec& glyph, WindowColor fg, WindowColor bg,
                          std::uint32_t sizeMode) {
-    const auto [sx, sy] = ScaleOf(sizeMode);
+    const auto [scaleX, scaleY] = ScaleOf(sizeMode);
     const bool isDouble = glyph.IsDouble == 1;
-    const int w = isDouble ? 16 : 8;
-    if (bg != InstrColorNone) {
-        ScreenBmp.SetBrushColor(bg);
-        ScreenBmp.FillRect(CurX, CurY, CurX + w * sx + 1, CurY + 16 * sy + 1);
-    }
-    int py = CurY;
-    for (int r = 0; r < 16; ++r) {
-        unsigned bits;
-        if (isDouble) {
+    GlyphDots dots;
+    dots.width = isDouble ? 16 : 8;
+    if (!isDouble) {
+        for (std::size_t r = 0; r < dots.rows.size(); ++r) {
+            dots.rows[r] = static_cast<std::uint16_t>(glyph.Rows[r] << 8);
+        }
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dots.rows.data(), glyph.Rows.data(), sizeof dots.rows);
+    } else {
+        for (std::size_t r = 0; r < dots.rows.size(); ++r) {
             // Little-endian 16-bit rows: the byte of the right half comes first.
-            bits = static_cast<unsigned>(glyph.Rows[2 * r]) |
-                   (static_cast<unsigned>(glyph.Rows[2 * r + 1]) << 8);
-        } else {
-            bits = static_cast<unsigned>(glyph.Rows[r]) << 8;
+            dots.rows[r] =
+                static_cast<std::uint16_t>(glyph.Rows[2 * r] | (glyph.Rows[2 * r + 1] << 8));
         }
-        int px = CurX;
-        for (int k = 0; k < w; ++k) {
-            if ((bits & (0x8000u >> k)) != 0) {
-                PutDot(px, py, fg, sx, sy);
-            } else {
-                SkipDot(px, sx);
-            }
-        }
-        py += sy;
     }
-    CurX += w * sx;
+    // Column k of the glyph lands on the pixels CurX + k * sx onwards, whether the ground is
+    // opaque or transparent, and a clear dot shows the box or what was there before.
+    ScreenBmp.PaintGlyph(CurX, CurY, dots, scaleX, scaleY, fg,
+                         bg == InstrColorNone ? std::nullopt : std::optional<WindowColor>(bg));
+    CurX += dots.width * static_cast<int>(scaleX);
     if (CurX > ScreenWidth) {
         CurX = 0;
-        CurY += 16 * sy;
+        CurY += 16 * static_cast<int>(scaleY);
         if (CurY > ScreenHeight) {
             CurY = ScreenHeight;
         }
     }
-}
-
-void Renderer::PutDot(int& x, int y, WindowColor colour, int sx, int sy) {
-    for (int j = 0; j < sy; ++j) {
-        for (int i = 0; i < sx; ++i) {
-            PutPixel(x + i, y + j, colour);
-        }
-    }
-    x += sx;
 }
 
 void Renderer::FillBlack() {
