@@ -11,10 +11,8 @@
 #include "link/record_writer.h"
 #include "render/renderer.h"
 
-#include <algorithm>
 #include <atomic>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -189,43 +187,20 @@ std::vector<pondrel::PacketItem> StreamPackets(const char* path) {
 }
 
 // The stream's first packet sets the screen up (480 x 272, 16-bit colour) and clears it; each
-// of the others holds 22 records of 15 double-size kanji on an opaque ground. Their costs
-// differ by a few per cent (their glyphs have more or fewer dots, and some records lie partly
-// below the back buffer), so the costliest is found by drawing each 20 times, and that one is
-// timed; the counter packet gives its index in the stream.
+// of the others holds 22 records of 15 double-size kanji on an opaque ground. Their costs differ
+// by a few per cent: their glyphs have more or fewer dots, and two or three of their records lie
+// partly below the back buffer. Packet 33 is the costliest, both drawn dot by dot and drawn by
+// rows: it takes the most instructions of all (counted by callgrind, which timing on a shared
+// machine cannot resolve so finely).
 void BM_ProcPacket_TextWorst(benchmark::State& state) {
+    constexpr std::size_t Costliest = 33;
     pondrel::CodePage = 932;
-    static const std::vector<pondrel::PacketItem> items = StreamPackets(PONDREL_TEXT_WORST_STREAM);
-    if (items.size() < 2) {
+    const std::vector<pondrel::PacketItem> items = StreamPackets(PONDREL_TEXT_WORST_STREAM);
+    if (items.size() <= Costliest) {
         state.SkipWithError("cannot read " PONDREL_TEXT_WORST_STREAM);
         return;
     }
-    const std::vector<pondrel::PacketItem> setup(items.begin(), items.begin() + 1);
-    static const std::size_t costliest = [&] {
-        NullHost host;
-        pondrel::Renderer renderer(pondrel::RenderSwitches{}, host);
-        for (pondrel::PacketItem first : setup) {
-            renderer.ProcPacket(first);
-        }
-        std::size_t worst = 1;
-        auto worstTime = std::chrono::steady_clock::duration::zero();
-        for (std::size_t i = 1; i < items.size(); ++i) {
-            auto best = std::chrono::steady_clock::duration::max();
-            for (int run = 0; run < 20; ++run) {
-                pondrel::PacketItem item = items[i];
-                const auto start = std::chrono::steady_clock::now();
-                renderer.ProcPacket(item);
-                best = std::min(best, std::chrono::steady_clock::now() - start);
-            }
-            if (best > worstTime) {
-                worstTime = best;
-                worst = i;
-            }
-        }
-        return worst;
-    }();
-    RunItem(state, items[costliest], 0, setup);
-    state.counters["packet"] = static_cast<double>(costliest);
+    RunItem(state, items[Costliest], 0, {items.front()});
 }
 BENCHMARK(BM_ProcPacket_TextWorst);
 
