@@ -41,6 +41,20 @@ constexpr std::array<std::uint16_t, 33> ColumnBits(int scale) {
 constexpr std::array<std::uint16_t, 33> SingleColumnBits = ColumnBits(1);
 constexpr std::array<std::uint16_t, 33> DoubleColumnBits = ColumnBits(2);
 
+// For each of the 16 groups of four dots, its 4 x scale pixels: all ones where a dot is set.
+template <int Scale>
+constexpr std::array<WindowColor, 16 * 4 * Scale> NibbleMasks() {
+    std::array<WindowColor, 16 * 4 * Scale> masks{};
+    for (int i = 0; i < 16 * 4 * Scale; ++i) {
+        const int nibble = i / (4 * Scale);
+        const int dot = i % (4 * Scale) / Scale;
+        masks[static_cast<std::size_t>(i)] = (nibble & (8 >> dot)) != 0 ? 0xFFFFFFFFu : 0u;
+    }
+    return masks;
+}
+constexpr std::array<WindowColor, 64> SingleNibbleMasks = NibbleMasks<1>();
+constexpr std::array<WindowColor, 128> DoubleNibbleMasks = NibbleMasks<2>();
+
 } // namespace
 
 Surface::Surface(int width, int height)
@@ -277,15 +291,13 @@ void Surface::PaintGlyph(int left, int top, const GlyphDots& glyph, DotScale sca
 const WindowColor* Surface::NibblePixels(int sx, WindowColor ink, WindowColor ground) {
     // A text's glyphs share their colours, so the table is made anew only when they change.
     if (nibbleScale_ != sx || nibbleInk_ != ink || nibbleGround_ != ground) {
-        WindowColor* pixel = nibblePixels_.data();
-        for (unsigned nibble = 0; nibble < 16; ++nibble) {
-            for (unsigned dot = 8; dot != 0; dot >>= 1) {
-                const WindowColor colour = (nibble & dot) != 0 ? ink : ground;
-                for (int i = 0; i < sx; ++i) {
-                    *pixel++ = colour;
-                }
+        // Written as whole vectors, as the copies that read the table are.
+        const auto make = [&](const auto& masks) {
+            for (std::size_t i = 0; i < masks.size(); ++i) {
+                nibblePixels_[i] = ground ^ ((ink ^ ground) & masks[i]);
             }
-        }
+        };
+        sx == 2 ? make(DoubleNibbleMasks) : make(SingleNibbleMasks);
         nibbleScale_ = sx;
         nibbleInk_ = ink;
         nibbleGround_ = ground;
