@@ -95,6 +95,11 @@ public:
     bool IsColor16 = false;
 
 private:
+    // The walk over a packet: first the length of the record at the start of rest (0 when the
+    // walk must end there), then the record converted to host order and drawn.
+    static std::size_t MeasureRecord(std::span<const std::uint8_t> rest);
+    void DispatchRecord(std::span<std::uint8_t> record);
+
     RenderSwitches switches_;
     RenderHost& host_;
     bool linkEnded_ = false; // FillBlack ran during the walk over the current packet
