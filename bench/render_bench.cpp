@@ -2,9 +2,12 @@
 // plain memset of the back buffer as the yardstick. ProcPacket converts the records in place,
 // so every iteration starts from a fresh copy of the packet; BM_ItemCopy times that copy alone.
 // The counter allocs_per_packet counts the heap allocations made while the packets are drawn.
+// BM_ProcPacket_TextWorst draws the costliest packet of tools/streams/text_worst.stream.
 
 #include "cg/cg.h"
+#include "link/chunked_stream.h"
 #include "link/formats.h"
+#include "link/packet_queue.h"
 #include "link/record_writer.h"
 #include "render/renderer.h"
 
@@ -12,6 +15,8 @@
 #include <benchmark/benchmark.h>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -58,14 +63,17 @@ using pondrel::QueuedItem;
 using pondrel::RecordWriter;
 
 // Draws the packet once per iteration from a fresh copy. The renderer is set up for a 480 x 240
-// colour screen first, as after a SetupRec.
-void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPerPacket) {
+// colour screen first, as after a SetupRec, unless setup gives the packets to draw first.
+void RunItem(benchmark::State& state, const pondrel::PacketItem& original, double paintedPerPacket,
+             const std::vector<pondrel::PacketItem>& setup = {}) {
     NullHost host;
     pondrel::Renderer renderer(pondrel::RenderSwitches{}, host);
     renderer.ScreenWidth = 480;
     renderer.ScreenHeight = 240;
     renderer.IsColor16 = true;
-    const pondrel::PacketItem original = QueuedItem(payload);
+    for (pondrel::PacketItem first : setup) {
+        renderer.ProcPacket(first);
+    }
     pondrel::PacketItem item;
     const long allocationsBefore = allocations.load();
     for (auto _ : state) {
@@ -81,6 +89,10 @@ void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPer
         state.counters["painted_px/s"] =
             benchmark::Counter(paintedPerPacket * iterations, benchmark::Counter::kIsRate);
     }
+}
+
+void RunPackets(benchmark::State& state, const Bytes& payload, double paintedPerPacket) {
+    RunItem(state, QueuedItem(payload), paintedPerPacket);
 }
 
 void BM_Memset(benchmark::State& state) {
@@ -158,6 +170,39 @@ void BM_ProcPacket_Text(benchmark::State& state) {
     RunPackets(state, p.Bytes(), 33 * boxes);
 }
 BENCHMARK(BM_ProcPacket_Text)->Arg(0)->Arg(4)->ArgName("size_mode");
+
+// The packets of a recorded stream, cut by the link's own framing as the program cuts them.
+std::vector<pondrel::PacketItem> StreamPackets(const char* path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<std::uint8_t> stream{std::istreambuf_iterator<char>(in),
+                                           std::istreambuf_iterator<char>()};
+    std::vector<pondrel::PacketItem> items;
+    pondrel::PacketQueue queue;
+    pondrel::ChunkedStream source(stream, 1000);
+    while (source.Announce()) {
+        queue.ClientSocketRead(source);
+        queue.Drain([](bool) {}, [&](pondrel::PacketItem& item) { items.push_back(item); });
+    }
+    return items;
+}
+
+// The stream's first packet sets the screen up (480 x 272, 16-bit colour) and clears it; each
+// of the others holds 22 records of 15 double-size kanji on an opaque ground. Their costs differ
+// by a few per cent: their glyphs have more or fewer dots, and two or three of their records lie
+// partly below the back buffer. Packet 33 is the costliest, both drawn dot by dot and drawn by
+// rows: it takes the most instructions of all (counted by callgrind, which timing on a shared
+// machine cannot resolve so finely).
+void BM_ProcPacket_TextWorst(benchmark::State& state) {
+    constexpr std::size_t Costliest = 33;
+    pondrel::CodePage = 932;
+    const std::vector<pondrel::PacketItem> items = StreamPackets(PONDREL_TEXT_WORST_STREAM);
+    if (items.size() <= Costliest) {
+        state.SkipWithError("cannot read " PONDREL_TEXT_WORST_STREAM);
+        return;
+    }
+    RunItem(state, items[Costliest], 0, {items.front()});
+}
+BENCHMARK(BM_ProcPacket_TextWorst);
 
 } // namespace
 

@@ -3,6 +3,8 @@
 #include "cg/cg.h"
 #include "link/swap_setting.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstring>
 
 namespace pondrel {
@@ -14,21 +16,21 @@ constexpr WindowColor White = 0xFFFFFF;
 constexpr WindowColor Blue = 0xFF0000;
 
 struct Scale {
-    int sx;
-    int sy;
+    DotScale x;
+    DotScale y;
 };
 
 // Only the whole values 2, 3 and 4 scale; every other size mode is normal size.
 Scale ScaleOf(std::uint32_t sizeMode) {
     switch (sizeMode) {
     case 2:
-        return {1, 2};
+        return {DotScale::Single, DotScale::Double};
     case 3:
-        return {2, 1};
+        return {DotScale::Double, DotScale::Single};
     case 4:
-        return {2, 2};
+        return {DotScale::Double, DotScale::Double};
     default:
-        return {1, 1};
+        return {DotScale::Single, DotScale::Single};
     }
 }
 
@@ -60,77 +62,89 @@ Record Load(const std::uint8_t* bytes) {
 Renderer::Renderer(const RenderSwitches& switches, RenderHost& host)
     : switches_(switches), host_(host) {}
 
+// The bytes of the record at the start of `rest`, or 0 when it cannot be drawn: an unknown code
+// has no length field to step over, so the rest of the packet is lost, and a record cut by the
+// end of the payload goes like an invalid one (a text that runs past it is neither converted nor
+// drawn).
+std::size_t Renderer::MeasureRecord(std::span<const std::uint8_t> rest) {
+    if (rest.size() < 2) {
+        return 0;
+    }
+    const std::uint16_t cmd = ReadBigEndian16(rest.data());
+    if (!IsValidCommand(cmd)) {
+        return 0;
+    }
+    std::size_t size = FixedSize(cmd);
+    if (size > rest.size()) {
+        return 0;
+    }
+    if (cmd == cmdText || cmd == cmdText2) {
+        size = TextRecSize(ReadBigEndian16(rest.data() + offsetof(TextRec, length)));
+        if (size > rest.size()) {
+            return 0;
+        }
+    }
+    return size;
+}
+
+void Renderer::DispatchRecord(std::span<std::uint8_t> record) {
+    const std::uint16_t cmd = ReadBigEndian16(record.data());
+    switch (cmd) {
+    case cmdInit:
+    case cmdClear:
+    case cmdPixel:
+    case cmdAlive: {
+        SwapCmdRec(record.first<CmdRecSize>());
+        const auto rec = Load<CmdRec>(record.data());
+        if (cmd == cmdInit) {
+            CmdInit(rec);
+        } else if (cmd == cmdClear) {
+            CmdClear(rec);
+        } else if (cmd == cmdPixel) {
+            CmdPixel(rec);
+        }
+        // A keep-alive from the instrument only counts as a received packet.
+        break;
+    }
+    case cmdLine:
+        SwapLineRec(record.first<LineRecSize>());
+        CmdLine(Load<LineRec>(record.data()));
+        break;
+    case cmdRect:
+        SwapRectRec(record.first<RectRecSize>());
+        CmdRect(Load<RectRec>(record.data()));
+        break;
+    default: { // cmdText, cmdText2
+        SwapTextRec(record.first<TextRecHeadSize>());
+        const auto head = Load<TextRec>(record.data());
+        if (cmd == cmdText) {
+            CmdText(head, record.subspan(TextRecHeadSize));
+        } else {
+            CmdText2(head);
+        }
+        break;
+    }
+    }
+}
+
 void Renderer::ProcPacket(PacketItem& item) {
     // The payload as far as the item holds it: a header may announce more than the item has.
     const std::span<std::uint8_t> payload = item.payload();
-    const std::size_t words = item.length() / 2u;
+    const std::size_t end = std::min<std::size_t>(payload.size(), item.length() / 2u * 2u);
 
     linkEnded_ = false;
     host_.RestartTimeout();
-    for (std::size_t position = 0; position < words && !linkEnded_;) {
-        const std::size_t offset = 2 * position;
-        if (offset + 2 > payload.size()) {
+    for (std::size_t offset = 0; offset < end && !linkEnded_;) {
+        const std::size_t size = MeasureRecord(payload.subspan(offset));
+        if (size == 0) {
             break;
         }
-        std::uint8_t* record = payload.data() + offset;
-        const std::size_t room = payload.size() - offset;
-        const std::uint16_t cmd = ReadBigEndian16(record);
-        if (!IsValidCommand(cmd)) {
-            break; // no length field to step over an unknown record: the rest is lost
-        }
-        std::size_t size = FixedSize(cmd);
-        if (size > room) {
-            break; // a cut record goes like an invalid one
-        }
-        if (cmd == cmdText || cmd == cmdText2) {
-            size = TextRecSize(ReadBigEndian16(record + offsetof(TextRec, length)));
-            if (size > room) {
-                break; // a text that runs past the payload is neither converted nor drawn
-            }
-        }
-        if (cmd == cmdInit && !switches_.NoTimeout) {
+        const std::span<std::uint8_t> record = payload.subspan(offset, size);
+        if (ReadBigEndian16(record.data()) == cmdInit && !switches_.NoTimeout) {
             host_.StartKeepAlive();
         }
-        position += size / 2;
-
-        switch (cmd) {
-        case cmdInit:
-        case cmdClear:
-        case cmdPixel:
-        case cmdAlive: {
-            const auto bytes = std::span<std::uint8_t, CmdRecSize>(record, CmdRecSize);
-            SwapCmdRec(bytes);
-            const auto rec = Load<CmdRec>(record);
-            if (cmd == cmdInit) {
-                CmdInit(rec);
-            } else if (cmd == cmdClear) {
-                CmdClear(rec);
-            } else if (cmd == cmdPixel) {
-                CmdPixel(rec);
-            }
-            // A keep-alive from the instrument only counts as a received packet.
-            break;
-        }
-        case cmdLine:
-            SwapLineRec(std::span<std::uint8_t, LineRecSize>(record, LineRecSize));
-            CmdLine(Load<LineRec>(record));
-            break;
-        case cmdRect:
-            SwapRectRec(std::span<std::uint8_t, RectRecSize>(record, RectRecSize));
-            CmdRect(Load<RectRec>(record));
-            break;
-        default: { // cmdText, cmdText2
-            SwapTextRec(std::span<std::uint8_t, TextRecHeadSize>(record, TextRecHeadSize));
-            const auto head = Load<TextRec>(record);
-            if (cmd == cmdText) {
-                CmdText(head, std::span<const std::uint8_t>(record + TextRecHeadSize,
-                                                            size - TextRecHeadSize));
-            } else {
-                CmdText2(head);
-            }
-            break;
-        }
-        }
+        offset += size;
+        DispatchRecord(record);
     }
     host_.ShowBackBuffer(ScreenBmp);
 }
@@ -254,50 +268,35 @@ void Renderer::DrawString(std::uint16_t x, std::uint16_t y, std::span<const std:
 
 void Renderer::DrawGlyph(const GlyphRec& glyph, WindowColor fg, WindowColor bg,
                          std::uint32_t sizeMode) {
-    const auto [sx, sy] = ScaleOf(sizeMode);
+    const auto [scaleX, scaleY] = ScaleOf(sizeMode);
     const bool isDouble = glyph.IsDouble == 1;
-    const int w = isDouble ? 16 : 8;
-    if (bg != InstrColorNone) {
-        ScreenBmp.SetBrushColor(bg);
-        ScreenBmp.FillRect(CurX, CurY, CurX + w * sx + 1, CurY + 16 * sy + 1);
-    }
-    int py = CurY;
-    for (int r = 0; r < 16; ++r) {
-        unsigned bits;
-        if (isDouble) {
+    GlyphDots dots;
+    dots.width = isDouble ? 16 : 8;
+    if (!isDouble) {
+        for (std::size_t r = 0; r < dots.rows.size(); ++r) {
+            dots.rows[r] = static_cast<std::uint16_t>(glyph.Rows[r] << 8);
+        }
+    } else if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dots.rows.data(), glyph.Rows.data(), sizeof dots.rows);
+    } else {
+        for (std::size_t r = 0; r < dots.rows.size(); ++r) {
             // Little-endian 16-bit rows: the byte of the right half comes first.
-            bits = static_cast<unsigned>(glyph.Rows[2 * r]) |
-                   (static_cast<unsigned>(glyph.Rows[2 * r + 1]) << 8);
-        } else {
-            bits = static_cast<unsigned>(glyph.Rows[r]) << 8;
+            dots.rows[r] =
+                static_cast<std::uint16_t>(glyph.Rows[2 * r] | (glyph.Rows[2 * r + 1] << 8));
         }
-        int px = CurX;
-        for (int k = 0; k < w; ++k) {
-            if ((bits & (0x8000u >> k)) != 0) {
-                PutDot(px, py, fg, sx, sy);
-            } else {
-                SkipDot(px, sx);
-            }
-        }
-        py += sy;
     }
-    CurX += w * sx;
+    // Column k of the glyph lands on the pixels CurX + k * sx onwards, whether the ground is
+    // opaque or transparent, and a clear dot shows the box or what was there before.
+    ScreenBmp.PaintGlyph(CurX, CurY, dots, scaleX, scaleY, fg,
+                         bg == InstrColorNone ? std::nullopt : std::optional<WindowColor>(bg));
+    CurX += dots.width * static_cast<int>(scaleX);
     if (CurX > ScreenWidth) {
         CurX = 0;
-        CurY += 16 * sy;
+        CurY += 16 * static_cast<int>(scaleY);
         if (CurY > ScreenHeight) {
             CurY = ScreenHeight;
         }
     }
-}
-
-void Renderer::PutDot(int& x, int y, WindowColor colour, int sx, int sy) {
-    for (int j = 0; j < sy; ++j) {
-        for (int i = 0; i < sx; ++i) {
-            PutPixel(x + i, y + j, colour);
-        }
-    }
-    x += sx;
 }
 
 void Renderer::FillBlack() {

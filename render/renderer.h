@@ -69,12 +69,9 @@ public:
                     WindowColor fg, WindowColor bg, std::uint32_t sizeMode);
     // One glyph with its top-left pixel at the cursor, on a box one pixel wider and higher
     // than the glyph unless bg is 0xFFFFFFFD; then the cursor moves on and wraps at the right
-    // edge of the instrument's screen.
+    // edge of the instrument's screen. The glyph is painted row by row (Surface::PaintGlyph),
+    // with the pixels that painting the box and then each pixel of each set dot would give.
     void DrawGlyph(const GlyphRec& glyph, WindowColor fg, WindowColor bg, std::uint32_t sizeMode);
-    // Paints the sx x sy block at (x, y), then advances x by sx.
-    void PutDot(int& x, int y, WindowColor colour, int sx, int sy);
-    // Advances x by sx.
-    static void SkipDot(int& x, int sx) { x += sx; }
 
     // 0x55, 0xAA, 0xFF for the levels 1, 2, 3; 0 for any other value.
     static std::uint32_t ColorLevel(int level);
@@ -98,6 +95,11 @@ public:
     bool IsColor16 = false;
 
 private:
+    // The walk over a packet: first the length of the record at the start of rest (0 when the
+    // walk must end there), then the record converted to host order and drawn.
+    static std::size_t MeasureRecord(std::span<const std::uint8_t> rest);
+    void DispatchRecord(std::span<std::uint8_t> record);
+
     RenderSwitches switches_;
     RenderHost& host_;
     bool linkEnded_ = false; // FillBlack ran during the walk over the current packet

@@ -7,13 +7,25 @@
 
 #include "link/formats.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pondrel {
 
 // Red in bits 0-7, green in 8-15, blue in 16-23.
 using WindowColor = std::uint32_t;
+
+// A glyph of a bitmap font: 16 rows of dots from top to bottom, bit 15 of a row the leftmost
+// dot, and its width in dots (8 or 16; bits beyond the width are not read).
+struct GlyphDots {
+    std::array<std::uint16_t, 16> rows;
+    int width;
+};
+
+// The pixels that a dot of a glyph covers in one direction.
+enum class DotScale { Single = 1, Double = 2 };
 
 class Surface {
 public:
@@ -44,6 +56,15 @@ public:
     }
     void LineTo(int x, int y);
 
+    // A glyph with the top-left pixel of its first dot at (left, top), every dot a block of
+    // scaleX x scaleY pixels: the set dots in ink and, unless ground is empty (transparent),
+    // every other pixel of a box one column wider and one row higher than the glyph in ground.
+    // The pixels are exactly those of a FillRect of that box in the ground colour followed by a
+    // SetPixel for every pixel of every set dot, but each is written once, row by row: this is
+    // the costliest thing that a stream of text asks of the surface.
+    void PaintGlyph(int left, int top, const GlyphDots& glyph, DotScale scaleX, DotScale scaleY,
+                    WindowColor ink, std::optional<WindowColor> ground);
+
     // One pixel; outside the raster nothing happens.
     void SetPixel(int x, int y, WindowColor colour) {
         if (Contains(x, y)) {
@@ -66,6 +87,9 @@ private:
     static WindowColor PaintColor(WindowColor colour) {
         return colour == InstrColorNone ? 0u : colour;
     }
+    // For PaintGlyph on an opaque ground: the pixels of each of the 16 groups of four dots of a
+    // glyph row, each dot sx pixels wide, 4 x sx pixels a group.
+    const WindowColor* NibblePixels(int sx, WindowColor ink, WindowColor ground);
     std::size_t Index(int x, int y) const {
         return static_cast<std::size_t>(y) * static_cast<std::size_t>(width_) +
                static_cast<std::size_t>(x);
@@ -75,6 +99,11 @@ private:
     int height_;
     std::vector<WindowColor> pixels_;
     WindowColor brush_ = 0;
+    // What NibblePixels gave last, and for which width of a dot and which colours.
+    std::array<WindowColor, 16 * 8> nibblePixels_{};
+    WindowColor nibbleInk_ = 0;
+    WindowColor nibbleGround_ = 0;
+    int nibbleScale_ = 0; // 0 until the first opaque glyph
     WindowColor pen_ = 0;
     int penX_ = 0;
     int penY_ = 0;

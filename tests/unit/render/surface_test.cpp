@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <limits>
 #include <random>
 
 namespace pondrel {
@@ -245,6 +246,47 @@ TEST(SurfaceTest, PixelsOutsideAreIgnoredAndReadAsBlack) {
     EXPECT_EQ(s.Row(2), nullptr);
     EXPECT_EQ(s.Row(-1), nullptr);
 }
+
+// A glyph's box, a dot two pixels wide and high, on a 6 x 4 raster: cut at the raster's sides,
+// and far outside, where the box's far edges would overflow an int.
+struct GlyphPlaceCase {
+    const char* name;
+    int left, top;
+    Rows painted;
+};
+
+const GlyphPlaceCase GlyphPlaceCases[] = {
+    // The last two dots of the last rows, the extra column and the extra row.
+    {"CutAtTheLeftAndTop", -13, -29, {"oooo..", "o##o..", "o##o..", "oooo.."}},
+    {"CutAtTheRightAndBottom", 4, 2, {"......", "......", "....##", "....##"}},
+    {"FarLeftAndTop",
+     std::numeric_limits<int>::min(),
+     std::numeric_limits<int>::min(),
+     {"......", "......", "......", "......"}},
+    {"FarRightAndBottom",
+     std::numeric_limits<int>::max(),
+     std::numeric_limits<int>::max(),
+     {"......", "......", "......", "......"}},
+    {"JustOutsideTheRight", 6, 0, {"......", "......", "......", "......"}},
+    {"JustOutsideTheLeft", -17, 0, {"......", "......", "......", "......"}},
+};
+
+class SurfaceGlyphTest : public ::testing::TestWithParam<GlyphPlaceCase> {};
+
+TEST_P(SurfaceGlyphTest, PaintsOnlyWhatLiesInside) {
+    const GlyphPlaceCase& c = GetParam();
+    GlyphDots glyph{};
+    glyph.width = 8;
+    glyph.rows[0] = 0x8000;  // the top-left dot
+    glyph.rows[14] = 0x00FF; // bits beyond the width are not read
+    glyph.rows[15] = 0x0100; // the bottom-right dot
+    Surface s(6, 4);
+    s.PaintGlyph(c.left, c.top, glyph, DotScale::Double, DotScale::Double, Red, 0x00FF00);
+    EXPECT_EQ(Picture(s, 6, 4, {{Red, '#'}, {0x00FF00, 'o'}}), c.painted);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, SurfaceGlyphTest, ::testing::ValuesIn(GlyphPlaceCases),
+                         testing::CaseName{});
 
 } // namespace
 } // namespace pondrel
