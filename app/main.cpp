@@ -6,9 +6,9 @@
 #include "app/forms.h"
 #include "app/main_form.h"
 #include "discovery/zq_select_dlg.h"
-#include "platform/qt/application.h"
 #include "platform/net/linux_network_services.h"
 #include "platform/net/socket_udp_client.h"
+#include "platform/qt/application.h"
 
 #include <QIcon>
 

@@ -11,7 +11,7 @@ namespace pondrel {
 namespace {
 
 constexpr std::array<std::uint8_t, 16> Magic = {0x3C, 0xB8, 0x64, 0x18, 0xCA, 0xEF, 0x9C, 0x95,
-                                                 0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
+                                                0xCD, 0x21, 0x1C, 0xBF, 0x60, 0xA1, 0xBD, 0xDD};
 
 // The blocks of a file: a tag byte, a 32-bit length, that many bytes.
 enum BlockTag : std::uint8_t {
@@ -35,8 +35,8 @@ enum FieldTag : std::uint8_t {
 };
 
 // The byte code of numerus rules.
-constexpr std::uint8_t OpMask = 0x07, Equal = 0x01, Less = 0x02, LessOrEqual = 0x03,
-                       Between = 0x04, And = 0xFD, Or = 0xFE, NewRule = 0xFF;
+constexpr std::uint8_t OpMask = 0x07, Equal = 0x01, Less = 0x02, LessOrEqual = 0x03, Between = 0x04,
+                       And = 0xFD, Or = 0xFE, NewRule = 0xFF;
 
 using Bytes = std::span<const std::uint8_t>;
 

@@ -1,7 +1,7 @@
 #include "app/language.h"
-#include "platform/qt/message_box.h"
 #include "platform/files/resource_module.h"
 #include "platform/files/system_locale.h"
+#include "platform/qt/message_box.h"
 #include "tests/support/case_name.h"
 
 #include <cstdlib>

@@ -81,10 +81,12 @@ const ScanCase Scans[] = {
      {From("192.168.0.22", WireBytes(" \t \r\n")), From("192.168.0.21", WireBytes("ZQ85,1.05"))},
      {}},
     {"ReplyWithin200msIsListed",
-     {From("192.168.0.21", WireBytes("ZQ85,1.05"), 199), From("192.168.0.22", WireBytes("version"), 199)},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05"), 199),
+      From("192.168.0.22", WireBytes("version"), 199)},
      {L("1.05", "ZQ85_012c", "192.168.0.21"), L("OldModel", "ZQ40_00a3", "192.168.0.22")}},
     {"SilenceOf200msEndsTheCollection",
-     {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"), 201)},
+     {From("192.168.0.21", WireBytes("ZQ85,1.05")),
+      From("192.168.0.22", WireBytes("version"), 201)},
      {L("1.05", "ZQ85_012c", "192.168.0.21")}},
     {"ReplyIsReadAsCodePage932",
      {From("192.168.0.21", WireBytes("ZQ85,\x82\xa0\x82\xa2"))},
@@ -224,8 +226,8 @@ void SetZone(TZQSelectDlg& dialog, const char* zone) {
 TEST(Zone, InZoneModeAScanKeepsTheZoneOfTheField) {
     DialogRig rig;
     AddHardware(rig.services);
-    AnswerBroadcasts(
-        rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")), From("192.168.6.20", WireBytes("ZQ85,1.05"))});
+    AnswerBroadcasts(rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")),
+                           From("192.168.6.20", WireBytes("ZQ85,1.05"))});
     const QStringList both{L("1.05", "ZQ85_0520", "192.168.5.20"),
                            L("1.05", "ZQ85_0620", "192.168.6.20")};
     rig.Make(true);
@@ -267,8 +269,8 @@ TEST(Zone, InZoneModeAScanKeepsTheZoneOfTheField) {
 TEST(Zone, OutsideZoneModeNothingIsFilteredAndTheFieldReadsZero) {
     DialogRig rig;
     AddHardware(rig.services);
-    AnswerBroadcasts(
-        rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")), From("192.168.6.20", WireBytes("ZQ85,1.05"))});
+    AnswerBroadcasts(rig, {From("192.168.5.20", WireBytes("ZQ85,1.05")),
+                           From("192.168.6.20", WireBytes("ZQ85,1.05"))});
     TZQSelectDlg& dialog = rig.Make(false);
     dialog.ui->SEReqZone->setValue(5);
     dialog.ReScanBtnClick();
@@ -415,8 +417,8 @@ TEST_P(FirstStretchTest, KeepsTheListAndTheChoiceAndUnbinds) {
     for (const char* address : {"127.0.0.1", "10.1.2.3", "172.20.5.6"}) {
         rig.services.AddAddress(address);
     }
-    AnswerBroadcasts(
-        rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"))});
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")),
+                           From("192.168.0.22", WireBytes("version"))});
     rig.Make();
     const QStringList before = rig.Lines();
     ASSERT_EQ(before.size(), 2);
@@ -461,8 +463,8 @@ TEST(ScanFailure, FailingArpRequestEndsNothing) {
     DialogRig rig;
     AddHardware(rig.services);
     rig.services.arpAnswers.erase(Ip("192.168.0.21"));
-    AnswerBroadcasts(
-        rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")), From("192.168.0.22", WireBytes("version"))});
+    AnswerBroadcasts(rig, {From("192.168.0.21", WireBytes("ZQ85,1.05")),
+                           From("192.168.0.22", WireBytes("version"))});
     rig.Make();
     EXPECT_EQ(rig.Lines(), QStringList{L("OldModel", "ZQ40_00a3", "192.168.0.22")});
 }

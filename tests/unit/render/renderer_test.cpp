@@ -194,7 +194,8 @@ RenderSwitches With(bool bw, bool wb, bool noTimeout) {
 }
 
 const SetupCase SetupCases[] = {
-    {"NoSwitches", With(false, false, false), BuildSetupReply(MonochromeSwitch::Absent, TimeoutSwitch::Enabled), true},
+    {"NoSwitches", With(false, false, false),
+     BuildSetupReply(MonochromeSwitch::Absent, TimeoutSwitch::Enabled), true},
     {"BlackOnWhite", With(true, false, false),
      BuildSetupReply(MonochromeSwitch::Present, TimeoutSwitch::Enabled), true},
     {"WhiteOnBlack", With(false, true, false),

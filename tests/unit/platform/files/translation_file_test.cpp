@@ -52,18 +52,17 @@ Bytes Qm(std::initializer_list<Bytes> blocks) {
 
 // Two messages as lrelease writes them: translation, comment, source text, context, end mark.
 const Bytes First = Join({Tagged(Translation, {0, 'O', 0, 'K'}),
-                           Tagged(Comment, {}),
-                           Tagged(SourceText, Text("了解")),
-                           Tagged(Context, Text("Sres")),
-                           {End}});
+                          Tagged(Comment, {}),
+                          Tagged(SourceText, Text("了解")),
+                          Tagged(Context, Text("Sres")),
+                          {End}});
 const Bytes Second = Join({Tagged(Translation, {0, 'N', 0, 'o'}),
-                            {Obsolete, 0, 0, 0, 0},
-                            Tagged(SourceText, Text("否")),
-                            {End}});
+                           {Obsolete, 0, 0, 0, 0},
+                           Tagged(SourceText, Text("否")),
+                           {End}});
 const Bytes MessagesBlock = Tagged(Messages, Join({First, Second}));
-const Bytes HashesBlock =
-    Tagged(Hashes, Join({Big(0x100, 4), Big(0, 4), Big(0x200, 4),
-                          Big(static_cast<std::uint32_t>(First.size()), 4)}));
+const Bytes HashesBlock = Tagged(Hashes, Join({Big(0x100, 4), Big(0, 4), Big(0x200, 4),
+                                               Big(static_cast<std::uint32_t>(First.size()), 4)}));
 
 // Buckets (offsets in 2-byte units into the pool; 0 for none) then the pool: "Sres" and "Tx",
 // ended; the second bucket's chain is the first one's tail.
@@ -97,16 +96,15 @@ const TranslationCase Translations[] = {
     {"EmptyBlock", Qm({MessagesBlock, Tagged(Language, {})}), false},
     {"UnknownBlock", Qm({MessagesBlock, Tagged(0x33, {1, 2})}), false},
     {"Dependencies",
-     Qm({MessagesBlock,
-         Tagged(Dependencies, Join({Big(8, 4), {0, '/', 0, 'e', 0, 't', 0, 'c'}}))}),
+     Qm({MessagesBlock, Tagged(Dependencies, Join({Big(8, 4), {0, '/', 0, 'e', 0, 't', 0, 'c'}}))}),
      false},
     {"SameBlockTwice", Qm({MessagesBlock, MessagesBlock}), false},
     // The crash that one changed byte of a real module once caused: a comment 16 MB long.
     {"CommentPastTheBlock",
      Qm({Tagged(Messages, Join({Tagged(Translation, {0, 'A'}),
-                                 {Comment, 1, 0, 0, 0},
-                                 Tagged(SourceText, Text("x")),
-                                 {End}}))}),
+                                {Comment, 1, 0, 0, 0},
+                                Tagged(SourceText, Text("x")),
+                                {End}}))}),
      false},
     {"SourceTextPastTheBlock",
      Qm({Tagged(Messages, Join({{SourceText, 0, 0, 0, 9}, Text("abc"), {End}}))}), false},
@@ -125,8 +123,8 @@ const TranslationCase Translations[] = {
     {"HashesUnsorted",
      Qm({Tagged(Hashes, Join({Big(2, 4), Big(0, 4), Big(1, 4), Big(0, 4)})), MessagesBlock}),
      false},
-    {"HashOffsetInsideAMessage",
-     Qm({Tagged(Hashes, Join({Big(1, 4), Big(5, 4)})), MessagesBlock}), false},
+    {"HashOffsetInsideAMessage", Qm({Tagged(Hashes, Join({Big(1, 4), Big(5, 4)})), MessagesBlock}),
+     false},
     {"HashOffsetPastTheMessages",
      Qm({Tagged(Hashes, Join({Big(1, 4), Big(0x7FFFFFF0, 4)})), MessagesBlock}), false},
     {"HashesWithoutMessages", Qm({Tagged(Hashes, Join({Big(1, 4), Big(0, 4)}))}), false},
