@@ -4,7 +4,6 @@
 
 #include <QAbstractButton>
 #include <QApplication>
-#include <QDeadlineTimer>
 
 namespace pondrel::testing {
 
@@ -57,14 +56,6 @@ void ModalDriver::Poll() {
             }
         },
         Qt::QueuedConnection);
-}
-
-bool WaitFor(const std::function<bool()>& done) {
-    QDeadlineTimer limit(20000);
-    while (!done() && !limit.hasExpired()) {
-        QApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
 }
 
 } // namespace pondrel::testing

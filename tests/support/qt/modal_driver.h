@@ -5,6 +5,8 @@
 // close it, or once each time it is shown for a driver that runs across several showings of the
 // same window. Message boxes are recorded on the way.
 
+#include "tests/support/qt/wait_for.h"
+
 #include <functional>
 #include <vector>
 
@@ -45,8 +47,5 @@ private:
     std::vector<QPointer<QWidget>> handled_;
     std::vector<SeenBox> boxes_;
 };
-
-// Runs the event loop until done() holds or a generous limit has passed; returns done().
-bool WaitFor(const std::function<bool()>& done);
 
 } // namespace pondrel::testing

@@ -1,7 +1,7 @@
 #include "link/packet_queue.h"
 #include "platform/qt/client_socket.h"
 #include "tests/support/numbered_packets.h"
-#include "tests/unit/platform/qt/event_loop.h"
+#include "tests/support/qt/wait_for.h"
 
 #include <algorithm>
 #include <arpa/inet.h>

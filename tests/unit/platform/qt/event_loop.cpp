@@ -1,10 +1,9 @@
-#include "tests/unit/platform/qt/event_loop.h"
-
+// The event loop of the window-free Qt tests: a QCoreApplication for the whole run, made before
+// the first test, beside GoogleTest's own main.
 #include <gtest/gtest.h>
 #include <memory>
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 
 namespace pondrel::testing {
 
@@ -31,13 +30,5 @@ private:
     ::testing::AddGlobalTestEnvironment(new CoreApplication);
 
 } // namespace
-
-bool WaitFor(const std::function<bool()>& done) {
-    QDeadlineTimer limit(20000);
-    while (!done() && !limit.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return done();
-}
 
 } // namespace pondrel::testing

@@ -1,5 +1,5 @@
 #include "platform/qt/timer.h"
-#include "tests/unit/platform/qt/event_loop.h"
+#include "tests/support/qt/wait_for.h"
 
 #include <gtest/gtest.h>
 
