@@ -29,12 +29,11 @@ public:
     // The most packets queued at once. An instrument that sends faster than the window draws
     // is held back by TCP's flow control once the queue is full. The limit is the window's
     // longest stall: one drain draws every queued packet, and the costliest packets (full
-    // packets of double-size text) cost the window about half a millisecond each, so a full
-    // queue keeps it from answering for some 30 ms, well under the 100 ms that a desktop
-    // program may take, also on a busy machine. A larger queue would let a fast sender send
-    // more (each drain is followed by the timer's 50 ms), at that cost (tools/link-bench gives
-    // both figures).
-    static constexpr std::size_t QueueLimit = 64;
+    // packets of double-size text on an opaque ground) cost the window about a tenth of a
+    // millisecond each, drawn and shown, so a full queue keeps it from answering for some
+    // 25 ms; we allow it 30. A larger queue would let a fast sender send more (each drain is
+    // followed by the timer's 50 ms), at that cost (tools/link-bench gives both figures).
+    static constexpr std::size_t QueueLimit = 256;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has

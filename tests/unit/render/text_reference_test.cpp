@@ -9,6 +9,7 @@
 #include "render_test_support.h"
 #include "tests/support/case_name.h"
 
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <random>
