@@ -31,9 +31,10 @@ public:
     // longest stall: one drain draws every queued packet, and the costliest packets (full
     // packets of double-size text on an opaque ground) cost the window about a tenth of a
     // millisecond each, drawn and shown, so a full queue keeps it from answering for some
-    // 25 ms; we allow it 30. A larger queue would let a fast sender send more (each drain is
-    // followed by the timer's 50 ms), at that cost (tools/link-bench gives both figures).
-    static constexpr std::size_t QueueLimit = 256;
+    // 20 to 28 ms on an idle machine; we allow it 30, which 256 packets already overran. A
+    // larger queue would let a fast sender send more (each drain is followed by the timer's
+    // 50 ms), at that cost (tools/link-bench gives both figures).
+    static constexpr std::size_t QueueLimit = 224;
 
     // The read event: reads what the socket offers, as far as the buffer has room, and cuts
     // every complete packet into the queue. It goes on reading while the socket still has
