@@ -5,6 +5,7 @@
 // sort of the scan's lines orders them.
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
+#include "fuzz/check.h"
 #include "platform/net/sjis_encoding.h"
 
 #include <cstdio>
@@ -16,13 +17,7 @@ namespace {
 
 using namespace pondrel;
 
-// Says which check failed before it stops.
-void Check(bool condition, int line = __builtin_LINE()) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+using pondrel::fuzz::Check;
 
 constexpr std::size_t LargestDatagram = 65507;
 

@@ -8,6 +8,7 @@
 // of readable memory, with gigabytes of unreadable memory on either side: any read outside it
 // ends the run.
 #include "about/version_resource.h"
+#include "fuzz/check.h"
 #include "platform/files/byte_source.h"
 #include "platform/files/resource_module.h"
 #include "platform/files/translation_file.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using pondrel::fuzz::Check;
 
 // Every (context, source text) of the English texts.
 std::vector<std::pair<QByteArray, QByteArray>> SourceTexts() {

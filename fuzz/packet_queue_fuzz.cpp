@@ -3,6 +3,7 @@
 // too); the rest is the stream from the instrument. Whatever it holds, every byte offered is
 // read, the buffer never holds more than its size, and whatever comes out are whole packets
 // whose lengths fit their items.
+#include "fuzz/check.h"
 #include "link/chunked_stream.h"
 #include "link/packet_queue.h"
 
@@ -12,11 +13,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using pondrel::fuzz::Check;
 
 } // namespace
 

@@ -4,6 +4,7 @@
 // buffer and inside each item, every reply is a well-formed setup reply, and the cursor stays
 // within the range that 16-bit coordinates and screen sizes allow.
 #include "cg/cg.h"
+#include "fuzz/check.h"
 #include "link/chunked_stream.h"
 #include "link/messages.h"
 #include "link/packet_queue.h"
@@ -17,11 +18,7 @@
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) {
-        std::abort();
-    }
-}
+using pondrel::fuzz::Check;
 
 class CheckingHost : public pondrel::RenderHost {
 public:

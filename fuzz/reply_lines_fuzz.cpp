@@ -20,6 +20,7 @@
 // and the checks that cost a split of their own run when the input asks for them.
 #include "discovery/candidate_lines.h"
 #include "discovery/replies.h"
+#include "fuzz/check.h"
 
 #include <algorithm>
 #include <array>
@@ -36,13 +37,7 @@ namespace {
 
 using namespace pondrel;
 
-// Says which check failed before it stops.
-void Check(bool condition, int line = __builtin_LINE()) {
-    if (!condition) {
-        std::fprintf(stderr, "check failed at line %d\n", line);
-        std::abort();
-    }
-}
+using pondrel::fuzz::Check;
 
 // Enough replies for the sort to move lines about, and room for texts longer than any reply;
 // more would only make an input slower. (Datagrams of the largest size, where a cost beyond
